@@ -1,0 +1,51 @@
+# GoogleTest, and one helper that builds a test executable and registers it.
+#
+# Natively GoogleTest comes from the installed package. For Windows it is compiled
+# from source by the same compiler (Debian ships it in /usr/src/googletest); a Windows
+# developer may point TXTDEDUP_GTEST_SOURCE_DIR at a GoogleTest checkout instead.
+if(CMAKE_CROSSCOMPILING OR WIN32)
+  set(TXTDEDUP_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+endif()
+
+if(TXTDEDUP_GTEST_SOURCE_DIR AND EXISTS "${TXTDEDUP_GTEST_SOURCE_DIR}/CMakeLists.txt")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${TXTDEDUP_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)  # newer GoogleTest releases define the aliases themselves
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# Where each test writes its GoogleTest XML report; the Makefile sums them up.
+set(TXTDEDUP_TEST_RESULTS "${CMAKE_BINARY_DIR}/test-results" CACHE PATH "Test reports")
+set(test_report_dir "${TXTDEDUP_TEST_RESULTS}")
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  # Under Wine a path without a drive letter is relative; Z: is the host's root.
+  set(test_report_dir "Z:${TXTDEDUP_TEST_RESULTS}")
+endif()
+
+# txtdedup_add_test(<name> SOURCES <files...> LIBS <libraries...> [DISPLAY] [MAIN])
+# Builds one test executable and registers it as one ctest test (every Wine start
+# costs time, so a Windows test executable is never split into one test per case).
+# DISPLAY marks tests that open windows: they run where an X display exists.
+# Without MAIN the executable links GoogleTest's own main().
+function(txtdedup_add_test name)
+  cmake_parse_arguments(ARG "DISPLAY;MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
+  if(NOT ARG_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml"
+    TIMEOUT 240)
+  if(ARG_DISPLAY)
+    set_tests_properties(${name} PROPERTIES LABELS display)
+  endif()
+endfunction()

@@ -1,0 +1,44 @@
+// The filter's bucket table: 65536 buckets, each holding the checksum and line number
+// of every line the current pass has kept in it, in two parallel arrays that start with
+// room for 20 entries and grow by 50. Start-up allocates the table, window creation
+// gives the buckets their first storage, each pass resets the counts and fills it, and
+// exit releases it. One pass at a time: nothing here takes a lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+constexpr std::int32_t bucket_count = 65536;
+constexpr std::int32_t first_capacity = 20;
+constexpr std::int32_t capacity_step = 50;
+
+struct BucketTable {
+  // Indexed by bucket number - 1 (see BucketIndex); each entry of the first two refers
+  // to the bucket's own array of bucket_capacities entries.
+  std::unique_ptr<std::uint32_t*[]> bucket_checksums;
+  std::unique_ptr<std::int32_t*[]> bucket_lines;
+  std::unique_ptr<std::int32_t[]> bucket_counts;
+  std::unique_ptr<std::int32_t[]> bucket_capacities;
+};
+
+extern BucketTable bucket_table;
+
+// Bucket numbers are 1 to 65536; this is where they become array positions.
+inline std::int32_t BucketIndex(std::int32_t bucket) {
+  return bucket - 1;
+}
+
+// Start-up: the four arrays, all entries 0, so no bucket has storage yet.
+void AllocateBucketTable();
+
+// Window creation: every bucket gets two zeroed arrays of first_capacity entries.
+// Storage a bucket already had is released first.
+void InitBucketStorage();
+
+// Exit: releases the four arrays. The buckets' own storage is deliberately left to go
+// with the process, so that exit does not walk 131072 small blocks.
+void ReleaseBucketTable();
+
+// Adds one entry to a bucket, growing its arrays by capacity_step when the new count
+// passes the capacity; entries already stored keep their positions and values.
+void AddBucketEntry(std::int32_t bucket, std::uint32_t checksum, std::int32_t line_number);

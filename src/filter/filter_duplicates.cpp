@@ -1,0 +1,78 @@
+#include "filter/filter_duplicates.h"
+
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TXTDEDUP_SSE2 1
+#endif
+
+std::int32_t FilterBucket(std::uint32_t checksum) {
+  return checksum == 0 ? bucket_count : BucketNumber(checksum);
+}
+
+namespace {
+
+// Position of the first of `count` checksums at or after `from` that equals `checksum`,
+// or `count` when there is none.
+inline std::int32_t FindChecksum(const std::uint32_t* checksums, std::int32_t from,
+                                 std::int32_t count, std::uint32_t checksum) {
+  std::int32_t k = from;
+#ifdef TXTDEDUP_SSE2
+  // Four entries at a time; the tail, and so every read, stays below the count.
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(checksum));
+  for (; k + 4 <= count; k += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(checksums + k));
+    const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+    if (hits != 0)
+      return k + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; k < count; ++k) {
+    if (checksums[k] == checksum)
+      return k;
+  }
+  return count;
+}
+
+// True when the bucket already holds a line equal to `line`. Only entries with the
+// same full checksum have their texts compared; a collision does not stop the scan.
+bool BucketHoldsLine(std::int32_t bucket, std::uint32_t checksum, std::string_view line,
+                     const LineList& lines) {
+  const std::int32_t i = BucketIndex(bucket);
+  const std::uint32_t* checksums = bucket_table.bucket_checksums[i];
+  const std::int32_t* line_numbers = bucket_table.bucket_lines[i];
+  const std::int32_t count = bucket_table.bucket_counts[i];
+  for (std::int32_t k = FindChecksum(checksums, 0, count, checksum); k < count;
+       k = FindChecksum(checksums, k + 1, count, checksum)) {
+    if (lines.Line(line_numbers[k]) == line)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
+  kept.Reset(lines);
+  for (std::int32_t b = 1; b <= bucket_count; ++b) {
+    bucket_table.bucket_counts[BucketIndex(b)] = 0;
+  }
+
+  const std::int32_t n = lines.Count();
+  std::int32_t retained = 0;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const std::string_view line = lines.Line(t);
+    if (line.empty())
+      continue;
+    const std::uint32_t checksum = LineChecksum(line.data(), line.size());
+    const std::int32_t bucket = FilterBucket(checksum);
+    if (BucketHoldsLine(bucket, checksum, line, lines))
+      continue;
+    ++retained;
+    AddBucketEntry(bucket, checksum, t);
+    kept.Append(t);
+  }
+  return retained;
+}

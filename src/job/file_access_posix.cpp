@@ -1,0 +1,115 @@
+#include "job/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// A file descriptor, whose empty value is -1.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  bool Close() {
+    if (!valid())
+      return true;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string path) : file_(fd), path_(std::move(path)) {}
+
+  bool Write(const char* bytes, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t written = write(file_.get(), bytes, size);
+      if (written < 0 && errno == EINTR)
+        continue;
+      if (written <= 0)
+        return false;
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+
+  bool Close() override { return file_.Close(); }
+
+  void Discard() override {
+    file_.Close();
+    unlink(path_.c_str());
+  }
+
+ private:
+  FileDescriptor file_;
+  std::string path_;
+};
+
+class PosixFileAccess final : public FileAccess {
+ public:
+  ByteBuffer ReadWholeFile(const std::string& path) override {
+    if (path.empty())
+      return {};
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+      return {};
+    struct stat status;
+    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+        status.st_size >= 0x80000000LL) {
+      return {};
+    }
+    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(status.st_size));
+    if (buffer.empty())
+      return {};
+    // One logical read; the kernel hands over at most about 2 GiB per call.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t got = read(file.get(), buffer.data() + filled, buffer.size() - filled);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0)
+        return {};
+      if (got == 0)
+        break;
+      filled += static_cast<std::size_t>(got);
+    }
+    buffer.Shrink(filled);
+    return buffer;
+  }
+
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+      return nullptr;
+    return std::make_unique<PosixOutputFile>(fd, path);
+  }
+
+  std::uint32_t TickCount() override {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
+  }
+};
+
+}  // namespace
+
+FileAccess& SystemFileAccess() {
+  static PosixFileAccess access;
+  return access;
+}

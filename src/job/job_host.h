@@ -1,0 +1,28 @@
+// What a job needs of the program around it: the path box and the log. The main window
+// supplies it; tests and the benchmark tool supply their own. Every call comes from the
+// job's thread.
+#pragma once
+
+#include <string>
+
+// The stages whose end a host may want to see, for timing.
+enum class JobStage { kRead, kSplit, kFilter, kWrite };
+
+class JobHost {
+ public:
+  // The path box's text, possibly empty.
+  virtual std::string ReadPathBox() = 0;
+
+  // Appends one message to the log as one line (" -" + message + "\r\n"), and returns
+  // only when it is there.
+  virtual void AppendLog(const std::string& message) = 0;
+
+  // True when the program is ending: the job then stops before it creates its output
+  // file, or gives up and removes the output it has begun, and logs nothing more.
+  virtual bool StopRequested() { return false; }
+
+  virtual void StageFinished(JobStage) {}
+
+ protected:
+  ~JobHost() = default;
+};

@@ -1,0 +1,151 @@
+#include "filter/filter_duplicates.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_set>
+
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
+#include "support/line_lists.h"
+
+namespace {
+
+class FilterDuplicatesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    AllocateCrcTable();
+    BuildCrcTable();
+    AllocateBucketTable();
+  }
+  // Every test starts from the table as window creation leaves it.
+  void SetUp() override { InitBucketStorage(); }
+
+  static std::int32_t Count(std::int32_t bucket) {
+    return bucket_table.bucket_counts[BucketIndex(bucket)];
+  }
+  static std::int32_t Capacity(std::int32_t bucket) {
+    return bucket_table.bucket_capacities[BucketIndex(bucket)];
+  }
+  static std::uint32_t StoredChecksum(std::int32_t bucket, std::int32_t k) {
+    return bucket_table.bucket_checksums[BucketIndex(bucket)][k - 1];
+  }
+  static std::int32_t StoredLine(std::int32_t bucket, std::int32_t k) {
+    return bucket_table.bucket_lines[BucketIndex(bucket)][k - 1];
+  }
+};
+
+std::uint32_t Checksum(const std::string& line) {
+  return LineChecksum(line.data(), line.size());
+}
+
+TEST_F(FilterDuplicatesTest, KeepsFirstOccurrencesInOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"no lines", {}, {}},
+      {"only empty lines", {"", "", ""}, {}},
+      {"repeats and an empty line", {"A", "", "A", "B", "A"}, {"A", "B"}},
+      {"case, blanks and one byte differ",
+       {"ab", "AB", "ab ", "\xB0\xA1", "\xB0\xA2", "ab"},
+       {"ab", "AB", "ab ", "\xB0\xA1", "\xB0\xA2"}},
+      {"all distinct", {"1", "2", "3"}, {"1", "2", "3"}},
+      {"repeat of the last line only", {"x", "y", "y"}, {"x", "y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptList kept;
+    EXPECT_EQ(FilterDuplicates(MakeLineList(c.lines), kept), std::int32_t(c.kept.size()));
+    EXPECT_EQ(Lines(kept), c.kept);
+  }
+}
+
+TEST_F(FilterDuplicatesTest, EmptyLinesStoreNothing) {
+  KeptList kept;
+  FilterDuplicates(MakeLineList({"", ""}), kept);
+  for (std::int32_t b = 1; b <= bucket_count; ++b)
+    ASSERT_EQ(Count(b), 0) << b;
+}
+
+TEST_F(FilterDuplicatesTest, CollisionsAreTellApartByText) {
+  // Three different lines with one checksum; later copies are found past the others.
+  const std::string a = ForceLine("first", 0x5EED1234), b = ForceLine("second", 0x5EED1234),
+                    c = ForceLine("third", 0x5EED1234);
+  ASSERT_EQ(Checksum(a), Checksum(b));
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList({a, b, c, b, c, a}), kept), 3);
+  EXPECT_EQ(Lines(kept), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(Count(0x1234), 3);
+  EXPECT_EQ(StoredLine(0x1234, 1), 1);
+  EXPECT_EQ(StoredLine(0x1234, 2), 2);
+  EXPECT_EQ(StoredLine(0x1234, 3), 3);
+}
+
+TEST_F(FilterDuplicatesTest, ZeroLowHalfSharesTheBucketOfItsHighHalf) {
+  const std::string high = ForceLine("high", 0x43210000), low = ForceLine("low", 0x77774321);
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList({high, low, high, low}), kept), 2);
+  EXPECT_EQ(Count(0x4321), 2);
+  EXPECT_EQ(StoredChecksum(0x4321, 1), 0x43210000u);
+  EXPECT_EQ(StoredChecksum(0x4321, 2), 0x77774321u);
+}
+
+TEST_F(FilterDuplicatesTest, ChecksumZeroGoesToTheLastBucket) {
+  const std::string zero = ForceLine("zero", 0), other = ForceLine("other", 0);
+  ASSERT_EQ(Checksum(zero), 0u);
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList({zero, other, zero, other}), kept), 2);
+  EXPECT_EQ(Count(65536), 2);
+  EXPECT_EQ(StoredLine(65536, 2), 2);
+}
+
+TEST_F(FilterDuplicatesTest, BucketGrowsBy50AndKeepsItsEntries) {
+  // 75 distinct lines for bucket 0x0777, each also repeated after all of them.
+  std::vector<std::string> lines;
+  for (std::uint32_t k = 1; k <= 75; ++k)
+    lines.push_back(ForceLine("g", k << 16 | 0x0777));
+  for (std::uint32_t k = 1; k <= 75; ++k)
+    lines.push_back(lines[k - 1]);
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept), 75);
+  EXPECT_EQ(Count(0x0777), 75);
+  EXPECT_EQ(Capacity(0x0777), 120);
+  for (std::int32_t k = 1; k <= 75; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(StoredChecksum(0x0777, k), std::uint32_t(k) << 16 | 0x0777);
+    EXPECT_EQ(StoredLine(0x0777, k), k);
+  }
+  EXPECT_EQ(Capacity(0x0778), first_capacity);
+
+  // The next pass starts with the grown capacity, no counts, and no memory of the last.
+  const std::vector<std::string> next = {lines[0], "fresh", lines[0], lines[74]};
+  EXPECT_EQ(FilterDuplicates(MakeLineList(next), kept), 3);
+  EXPECT_EQ(Lines(kept), (std::vector<std::string>{lines[0], "fresh", lines[74]}));
+  EXPECT_EQ(Count(0x0777), 2);
+  EXPECT_EQ(Capacity(0x0777), 120);
+}
+
+TEST_F(FilterDuplicatesTest, AgreesWithAHashSetOnRandomLines) {
+  std::mt19937 random(11);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200000; ++i) {
+    // Lines of up to 8 bytes from four letters, lead bytes among them: many repeats.
+    std::string line(random() % 9, ' ');
+    for (char& ch : line)
+      ch = "ab\x81\xFE"[random() % 4];
+    lines.push_back(line);
+  }
+  std::vector<std::string> expected;
+  std::unordered_set<std::string> seen;
+  for (const std::string& line : lines) {
+    if (!line.empty() && seen.insert(line).second)
+      expected.push_back(line);
+  }
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept), std::int32_t(expected.size()));
+  EXPECT_EQ(Lines(kept), expected);
+}
+
+}  // namespace
