@@ -8,11 +8,25 @@
 #define TXTDEDUP_SSE2 1
 #endif
 
+#if defined(__GNUC__)
+#define TXTDEDUP_PREFETCH(address) __builtin_prefetch(address)
+#elif defined(TXTDEDUP_SSE2)
+#include <xmmintrin.h>
+#define TXTDEDUP_PREFETCH(address) _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0)
+#else
+#define TXTDEDUP_PREFETCH(address) ((void)(address))
+#endif
+
 std::int32_t FilterBucket(std::uint32_t checksum) {
   return checksum == 0 ? bucket_count : BucketNumber(checksum);
 }
 
 namespace {
+
+struct Ahead {
+  std::uint32_t checksum;
+  std::int32_t bucket;
+};
 
 // Position of the first of `count` checksums at or after `from` that equals `checksum`,
 // or `count` when there is none.
