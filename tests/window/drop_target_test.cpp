@@ -1,0 +1,235 @@
+#include "window/drop_target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "window/file_drag_source.h"
+
+namespace {
+
+constexpr DWORD kNone = DROPEFFECT_NONE, kCopy = DROPEFFECT_COPY, kMove = DROPEFFECT_MOVE,
+                kLink = DROPEFFECT_LINK, kAll = kCopy | kMove | kLink;
+constexpr DWORD kCtrl = MK_CONTROL, kShift = MK_SHIFT;
+
+TEST(ChooseDropEffect, FollowsKeysAndWhatTheSourceAllows) {
+  struct Case {
+    DWORD keys;
+    DWORD allowed;
+    bool acceptable;
+    DWORD effect;
+  };
+  const Case cases[] = {
+      {0, kAll, false, kNone},
+      {kCtrl, kCopy, false, kNone},
+      {0, kAll, true, kCopy},
+      {0, kMove | kLink, true, kMove},
+      {0, kLink, true, kLink},
+      {0, kNone, true, kNone},
+      {MK_LBUTTON, kMove | kLink, true, kMove},  // the button of a real drag is no key
+      {MK_ALT, kAll, true, kCopy},               // nor is Alt
+      {kCtrl, kAll, true, kCopy},
+      {kCtrl, kMove | kLink, true, kNone},
+      {kShift, kAll, true, kMove},
+      {kShift, kCopy | kLink, true, kNone},
+      {kCtrl | kShift, kAll, true, kNone},
+      {kCtrl | kShift | MK_LBUTTON, kCopy, true, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys " << c.keys << ", allowed " << c.allowed
+                                    << ", acceptable " << c.acceptable);
+    EXPECT_EQ(ChooseDropEffect(c.keys, c.allowed, c.acceptable), c.effect);
+  }
+}
+
+enum class Offer { kFiles, kWideFiles, kText, kFilesAndText };
+
+void OfferData(TestDataObject& data, Offer offer, const std::vector<std::string>& files) {
+  if (offer != Offer::kText) {
+    data.Offer(CF_HDROP, FileListBytes(files, offer == Offer::kWideFiles));
+  }
+  if (offer == Offer::kText || offer == Offer::kFilesAndText) {
+    data.Offer(CF_TEXT, std::string("C:\\dragged.txt", 15));
+  }
+}
+
+// The calls OLE makes on a registered target, made directly so that keys and allowed
+// effects can be chosen freely.
+TEST(DropTarget, RaisesOneEventPerDropAndAnswersNoEffect) {
+  const std::string long_path = "C:\\" + std::string(700, 'd') + "\\long.txt";
+  struct Case {
+    const char* name;
+    Offer offer;
+    std::vector<std::string> files;
+    DWORD keys;
+    DWORD allowed;
+    DWORD effect;                     // offered while the drag is over the window
+    std::vector<std::string> events;  // the event's Text, if it is raised
+  };
+  const Case cases[] = {
+      {"one file", Offer::kFiles, {"C:\\in\\words.txt"}, 0, kAll, kCopy, {"C:\\in\\words.txt"}},
+      {"two files, in order",
+       Offer::kFiles,
+       {"D:\\b.txt", "C:\\a.txt"},
+       0,
+       kAll,
+       kCopy,
+       {"D:\\b.txt\r\nC:\\a.txt\r\n"}},
+      {"a list of no files", Offer::kFiles, {}, 0, kAll, kCopy, {""}},
+      {"text only", Offer::kText, {}, 0, kAll, kNone, {}},
+      {"files and text", Offer::kFilesAndText, {"C:\\a.txt"}, 0, kAll, kCopy, {"C:\\a.txt"}},
+      {"shift: a move is shown",
+       Offer::kFiles,
+       {"C:\\a.txt"},
+       kShift,
+       kCopy | kMove,
+       kMove,
+       {"C:\\a.txt"}},
+      {"shift, source allows only copy", Offer::kFiles, {"C:\\a.txt"}, kShift, kCopy, kNone, {}},
+      {"ctrl and shift", Offer::kFiles, {"C:\\a.txt"}, kCtrl | kShift, kAll, kNone, {}},
+      {"a path far longer than MAX_PATH", Offer::kFiles, {long_path}, 0, kAll, kCopy, {long_path}},
+      {"UTF-16 list with Chinese names",
+       Offer::kWideFiles,
+       {"C:\\文本\\词表.txt", "C:\\资料\\b.txt"},
+       0,
+       kAll,
+       kCopy,
+       {"C:\\文本\\词表.txt\r\nC:\\资料\\b.txt\r\n"}},
+  };
+
+  ScopedOle ole;
+  ASSERT_TRUE(ole.ok());
+  DropTestWindow window;
+  std::vector<std::string> events;
+  DropTarget target([&events](const std::string& text) { events.push_back(text); });
+  target.accept_files = true;
+  ASSERT_TRUE(target.Register(window.get()));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    TestDataObject data;
+    OfferData(data, c.offer, c.files);
+    const POINTL point = {150, 150};
+
+    DWORD effect = c.allowed;
+    ASSERT_EQ(target.DragEnter(&data, c.keys, point, &effect), S_OK);
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
+    ASSERT_EQ(target.DragOver(c.keys, point, &effect), S_OK);
+    EXPECT_EQ(effect, c.effect);
+    effect = c.allowed;
+    ASSERT_EQ(target.Drop(&data, c.keys, point, &effect), S_OK);
+    EXPECT_EQ(effect, kNone) << "the source must see no effect, so it never moves the files";
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(data.media_released(), data.data_handed_out) << "every medium released once";
+  }
+  target.Revoke();
+}
+
+TEST(DropTarget, AcceptsOnlyTheFormatsTurnedOn) {
+  struct Case {
+    const char* name;
+    bool text, html, url, files;  // the settings
+    const char* offered;          // a registered format name, or null for CF_HDROP/CF_TEXT
+    CLIPFORMAT standard;
+    bool acceptable;
+  };
+  const Case cases[] = {
+      {"everything off, file list", false, false, false, false, nullptr, CF_HDROP, false},
+      {"files on, file list", false, false, false, true, nullptr, CF_HDROP, true},
+      {"files on, text", false, false, false, true, nullptr, CF_TEXT, false},
+      {"files on, HTML", false, false, false, true, "HTML Format", 0, false},
+      {"files on, URL", false, false, false, true, "UniformResourceLocator", 0, false},
+      {"text on, text", true, false, false, false, nullptr, CF_TEXT, true},
+      {"text on, file list", true, false, false, false, nullptr, CF_HDROP, false},
+      {"HTML on, HTML", false, true, false, false, "HTML Format", 0, true},
+      {"URL on, URL", false, false, true, false, "UniformResourceLocator", 0, true},
+  };
+
+  ScopedOle ole;
+  ASSERT_TRUE(ole.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int events = 0;
+    DropTarget target([&events](const std::string&) { ++events; });
+    target.accept_text = c.text;
+    target.accept_html = c.html;
+    target.accept_url = c.url;
+    target.accept_files = c.files;
+    TestDataObject data;
+    const CLIPFORMAT format =
+        c.offered ? static_cast<CLIPFORMAT>(RegisterClipboardFormatA(c.offered)) : c.standard;
+    data.Offer(format, format == CF_HDROP ? FileListBytes({"C:\\a.txt"}, false) : "x");
+
+    DWORD effect = kAll;
+    target.DragEnter(&data, 0, {0, 0}, &effect);
+    EXPECT_EQ(effect, c.acceptable ? kCopy : kNone);
+    effect = kAll;
+    target.Drop(&data, 0, {0, 0}, &effect);
+    EXPECT_EQ(effect, kNone);
+    // Only a file list with file acceptance on makes an event.
+    EXPECT_EQ(events, c.files && format == CF_HDROP ? 1 : 0);
+  }
+}
+
+TEST(DropTarget, ForgetsTheDragWhenItLeaves) {
+  ScopedOle ole;
+  int events = 0;
+  DropTarget target([&events](const std::string&) { ++events; });
+  target.accept_files = true;
+  TestDataObject data;
+  data.Offer(CF_HDROP, FileListBytes({"C:\\a.txt"}, false));
+  DWORD effect = kAll;
+  target.DragEnter(&data, 0, {0, 0}, &effect);
+  target.DragLeave();
+  effect = kAll;
+  target.DragOver(0, {0, 0}, &effect);
+  EXPECT_EQ(effect, kNone);
+  effect = kAll;
+  target.Drop(&data, 0, {0, 0}, &effect);
+  EXPECT_EQ(events, 0);
+}
+
+TEST(DropTargetRegistration, OneWindowAtATime) {
+  ScopedOle ole;
+  ASSERT_TRUE(ole.ok());
+  DropTestWindow first, second;
+  DropTarget target(nullptr);
+
+  EXPECT_TRUE(target.Register(first.get()));
+  EXPECT_FALSE(target.Register(second.get()));
+  EXPECT_EQ(RevokeDragDrop(second.get()), DRAGDROP_E_NOTREGISTERED);
+
+  target.Revoke();
+  EXPECT_EQ(RevokeDragDrop(first.get()), DRAGDROP_E_NOTREGISTERED) << "not revoked";
+  target.Revoke();  // a second revoke has nothing left to undo
+
+  EXPECT_TRUE(target.Register(second.get()));
+  target.Revoke();
+}
+
+TEST(DropTargetRegistration, RefusalLeavesNothingToUndo) {
+  ScopedOle ole;
+  ASSERT_TRUE(ole.ok());
+  DropTestWindow window;
+  DropTarget target(nullptr);
+
+  HWND gone = DropTestWindow().get();
+  EXPECT_FALSE(target.Register(gone));
+
+  // A window that has a drop target already: ours is refused, and revoking ours must
+  // not take the other one away.
+  DropTarget other(nullptr);
+  ASSERT_EQ(RegisterDragDrop(window.get(), &other), S_OK);
+  EXPECT_FALSE(target.Register(window.get()));
+  target.Revoke();
+  EXPECT_EQ(RevokeDragDrop(window.get()), S_OK) << "the other registration was lost";
+
+  // Refusals left no trace: the window can be registered now.
+  EXPECT_TRUE(target.Register(window.get()));
+  target.Revoke();
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Drives the system's open-file dialog from a second thread while the test's thread sits
+// inside GetOpenFileNameA: finds the dialog, reads and sets its controls, presses its
+// buttons. The script records what it sees; the test checks it after the dialog closed.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+// Polls `done` for up to about ten seconds.
+template <class Condition>
+bool WaitUntil(Condition done) {
+  for (int round = 0; round < 500; ++round) {
+    if (done())
+      return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+template <class Find>
+HWND WaitForWindow(Find find) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = find()) != nullptr; });
+  return found;
+}
+
+// A visible dialog-class window of `thread` for which `wanted` holds.
+inline HWND FindDialogOfThread(DWORD thread, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+  } search = {&wanted, nullptr};
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(context);
+        char class_name[16] = {};
+        GetClassNameA(window, class_name, sizeof class_name);
+        if (std::string(class_name) != "#32770" || !IsWindowVisible(window))
+          return TRUE;
+        if (!(*search->wanted)(window))
+          return TRUE;
+        search->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The controls of the explorer-style dialog. Wine's template has the file name as the
+// combo box cmb13; older ones have the edit box edt1.
+inline HWND FileNameField(HWND dialog) {
+  HWND field = GetDlgItem(dialog, cmb13);
+  return field != nullptr ? field : GetDlgItem(dialog, edt1);
+}
+
+inline std::string WindowText(HWND window) {
+  char text[1024] = {};
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+inline std::string DialogFolder(HWND dialog) {
+  char folder[MAX_PATH] = {};
+  SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+  return folder;
+}
+
+// The number of entries in the dialog's list of files.
+inline int ListedFiles(HWND dialog) {
+  HWND view = FindWindowExA(GetDlgItem(dialog, lst2), nullptr, WC_LISTVIEWA, nullptr);
+  return static_cast<int>(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+}
+
+// Posted, not sent: a button that opens a message box would otherwise keep the driver
+// waiting until someone closes the box.
+inline void PressButton(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+inline bool WaitUntilClosed(HWND window) {
+  return WaitUntil([window] { return !IsWindow(window); });
+}
+
+class FileDialogDriver {
+ public:
+  using Script = std::function<void(HWND dialog)>;
+
+  // Starts watching the calling thread for an open-file dialog, and runs `script` on
+  // the dialog once it shows.
+  explicit FileDialogDriver(Script script)
+      : thread_([this, script = std::move(script), owner = GetCurrentThreadId()] {
+          HWND dialog = WaitForWindow([owner] {
+            return FindDialogOfThread(owner, [](HWND w) { return GetDlgItem(w, cmb1) != nullptr; });
+          });
+          if (dialog == nullptr)
+            return;
+          dialog_seen_ = true;
+          script(dialog);
+          // Whatever the script did, the test's thread must get out of the dialog.
+          if (!WaitUntilClosed(dialog))
+            PressButton(dialog, IDCANCEL);
+        }) {}
+
+  // Waits for the script, once the dialog has returned; true when a dialog showed.
+  bool Finish() {
+    if (thread_.joinable())
+      thread_.join();
+    return dialog_seen_;
+  }
+
+  ~FileDialogDriver() { Finish(); }
+  FileDialogDriver(const FileDialogDriver&) = delete;
+  FileDialogDriver& operator=(const FileDialogDriver&) = delete;
+
+ private:
+  bool dialog_seen_ = false;
+  std::thread thread_;
+};
+
+// A message box that `dialog` opened, or null when none appears.
+inline HWND WaitForMessageBoxOf(HWND dialog) {
+  const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  return WaitForWindow([dialog, thread] {
+    return FindDialogOfThread(thread,
+                              [dialog](HWND w) { return GetWindow(w, GW_OWNER) == dialog; });
+  });
+}
+
+// A fresh folder under the temporary folder, holding "pick.txt" and "other.dat"; its
+// name is in Chinese, so paths pass through the dialog as double-byte ANSI text.
+class ChoiceFolder {
+ public:
+  explicit ChoiceFolder(const std::string& name) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    path_ = std::string(temp) + "选择文件_" + name + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path_.c_str(), nullptr);
+    for (const char* file : files_) {
+      CloseHandle(CreateFileA(File(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+  }
+  ~ChoiceFolder() {
+    for (const char* file : files_)
+      DeleteFileA(File(file).c_str());
+    RemoveDirectoryA(path_.c_str());
+  }
+  ChoiceFolder(const ChoiceFolder&) = delete;
+  ChoiceFolder& operator=(const ChoiceFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  static constexpr const char* files_[] = {"pick.txt", "other.dat"};
+  std::string path_;
+};
