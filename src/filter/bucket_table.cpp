@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "filter/bucket_storage.h"
+
 BucketTable bucket_table;
 
 void AllocateBucketTable() {
@@ -14,10 +16,11 @@ void AllocateBucketTable() {
 void InitBucketStorage() {
   for (std::int32_t b = 1; b <= bucket_count; ++b) {
     const std::int32_t i = BucketIndex(b);
-    delete[] bucket_table.bucket_checksums[i];
-    delete[] bucket_table.bucket_lines[i];
-    bucket_table.bucket_checksums[i] = new std::uint32_t[first_capacity]();
-    bucket_table.bucket_lines[i] = new std::int32_t[first_capacity]();
+    ReleaseBucketArray(bucket_table.bucket_checksums[i]);
+    ReleaseBucketArray(bucket_table.bucket_lines[i]);
+    bucket_table.bucket_checksums[i] = AllocateBucketArray(first_capacity);
+    bucket_table.bucket_lines[i] =
+        reinterpret_cast<std::int32_t*>(AllocateBucketArray(first_capacity));
     bucket_table.bucket_capacities[i] = first_capacity;
   }
 }
@@ -32,9 +35,10 @@ void ReleaseBucketTable() {
 namespace {
 template <typename T>
 void Grow(T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
-  T* grown = new T[new_capacity]();
+  static_assert(sizeof(T) == 4, "bucket entries are 4 bytes");
+  T* grown = reinterpret_cast<T*>(AllocateBucketArray(new_capacity));
   std::copy(entries, entries + old_capacity, grown);
-  delete[] entries;
+  ReleaseBucketArray(entries);
   entries = grown;
 }
 }  // namespace
