@@ -32,17 +32,22 @@ std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
   return digits;
 }
 
+enum class WriteOutcome { kWritten, kFailed, kStopped };
+
 // Collects the kept lines, each with CR LF after it, into large blocks, so the output
-// costs one system call per block instead of two per line.
+// costs one system call per block instead of two per line. Before each block it asks
+// whether the program is ending, so a stop is seen within one block's time.
 class BlockWriter {
  public:
-  explicit BlockWriter(OutputFile& file) : file_(file), block_(new char[block_size]) {}
+  BlockWriter(OutputFile& file, JobHost& host)
+      : file_(file), host_(host), block_(new char[block_size]) {}
 
+  // False once a write failed or a stop was seen; outcome() says which.
   bool Add(std::string_view line) {
     if (line.size() + 2 > block_size - used_ && !Flush())
       return false;
     if (line.size() + 2 > block_size) {
-      return file_.Write(line.data(), line.size()) && file_.Write("\r\n", 2);
+      return Write(line.data(), line.size()) && Write("\r\n", 2);
     }
     std::memcpy(block_.get() + used_, line.data(), line.size());
     used_ += line.size();
@@ -52,19 +57,30 @@ class BlockWriter {
   }
 
   bool Flush() {
-    const bool written = used_ == 0 || file_.Write(block_.get(), used_);
+    const bool written = used_ == 0 || Write(block_.get(), used_);
     used_ = 0;
     return written;
   }
 
+  WriteOutcome outcome() const { return outcome_; }
+
  private:
+  bool Write(const char* bytes, std::size_t size) {
+    if (host_.StopRequested()) {
+      outcome_ = WriteOutcome::kStopped;
+    } else if (!file_.Write(bytes, size)) {
+      outcome_ = WriteOutcome::kFailed;
+    }
+    return outcome_ == WriteOutcome::kWritten;
+  }
+
   static constexpr std::size_t block_size = 1 << 20;
   OutputFile& file_;
+  JobHost& host_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
+  WriteOutcome outcome_ = WriteOutcome::kWritten;
 };
-
-enum class WriteOutcome { kWritten, kFailed, kStopped };
 
 // Writes the kept lines to a new file. Anything short of a whole, closed file is
 // deleted, so no incomplete file stands under the output name.
@@ -73,19 +89,17 @@ WriteOutcome WriteKeptLines(JobHost& host, FileAccess& files, const std::string&
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
   if (!file)
     return WriteOutcome::kFailed;
-  BlockWriter writer(*file);
+  BlockWriter writer(*file, host);
   const std::int32_t count = kept.Count();
-  for (std::int32_t i = 1; i <= count; ++i) {
-    if (!writer.Add(kept.Line(i))) {
-      file->Discard();
-      return WriteOutcome::kFailed;
-    }
-    if ((i & 0xFFFF) == 0 && host.StopRequested()) {
-      file->Discard();
-      return WriteOutcome::kStopped;
-    }
+  bool written = true;
+  for (std::int32_t i = 1; i <= count && written; ++i)
+    written = writer.Add(kept.Line(i));
+  written = written && writer.Flush();
+  if (!written) {
+    file->Discard();
+    return writer.outcome();
   }
-  if (!writer.Flush() || !file->Close()) {
+  if (!file->Close()) {
     file->Discard();
     return WriteOutcome::kFailed;
   }

@@ -20,10 +20,11 @@ class RecordingHost : public JobHost {
   explicit RecordingHost(std::string path) : path_(std::move(path)) {}
   std::string ReadPathBox() override { return path_; }
   void AppendLog(const std::string& message) override { log.push_back(message); }
-  bool StopRequested() override { return stop; }
+  // Asked before the output is created and before each block written to it.
+  bool StopRequested() override { return stop_checks_left-- == 0; }
 
   std::vector<std::string> log;
-  bool stop = false;
+  int stop_checks_left = -1;  // how many checks answer "go on"; -1 for all
 
  private:
   std::string path_;
@@ -238,15 +239,21 @@ TEST_F(RunJobTest, FailedWritesRemoveTheOutputAndSaySo) {
   }
 }
 
-TEST_F(RunJobTest, StopRequestedLeavesNoOutput) {
+TEST_F(RunJobTest, StopLeavesNoOutputAndNoClosingMessage) {
   const std::string path = folder + "/stopped.txt";
-  WriteFileBytes(path, "a\r\nb\r\n");
-  RemoveFile(path + "_OK.txt");
-  RecordingHost host(path);
-  host.stop = true;
-  RunJob(host);
-  EXPECT_NE(host.log.back(), texts::write_failed);
-  EXPECT_FALSE(FileExists(path + "_OK.txt"));
+  std::string content;
+  for (int i = 0; i < 300000; ++i)
+    content += "stop " + std::to_string(i) + "\r\n";
+  WriteFileBytes(path, content);
+  for (int checks : {0, 1, 2, 3}) {  // before creating, then before blocks 1 to 3
+    SCOPED_TRACE(checks);
+    RemoveFile(path + "_OK.txt");
+    RecordingHost host(path);
+    host.stop_checks_left = checks;
+    RunJob(host);
+    EXPECT_EQ(host.log.back(), texts::write_started);
+    EXPECT_FALSE(FileExists(path + "_OK.txt"));
+  }
 }
 
 #ifdef _WIN32
