@@ -1,6 +1,26 @@
-# Sourced by the test and run scripts: makes the private Wine prefix on first use and
-# keeps one wineserver alive for the session, since every Wine start costs time.
-# Expects WINEPREFIX (the Makefile exports it).
+# Sourced by the test and run scripts: the private Wine prefix, made on first use, one
+# wineserver kept alive for the session (every Wine start costs time), and a virtual
+# display for machines that have none. Expects WINEPREFIX (the Makefile exports it).
+
+# Starts Xvfb and exports its DISPLAY. Call it before wine_session_start: Wine's desktop
+# starts with the session and keeps the display it found then.
+virtual_display_start() {
+  local display_file
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
+  virtual_display_pid=$!
+  for _ in {1..100}; do
+    [[ -s $display_file ]] && break
+    sleep 0.1
+  done
+  export DISPLAY=:$(<"$display_file")
+  rm -f "$display_file"
+}
+
+virtual_display_stop() {
+  [[ -n ${virtual_display_pid:-} ]] && kill "$virtual_display_pid" 2>/dev/null
+  virtual_display_pid=
+}
 
 wine_session_start() {
   mkdir -p "$(dirname "$WINEPREFIX")"
@@ -19,7 +39,12 @@ wine_session_stop() {
   wineserver -k 2>/dev/null || true
 }
 
-# Runs "$@" with a virtual X display, for what opens windows.
-with_virtual_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+# On a display without a window manager, Wine waits two seconds for one whenever a
+# window it lets a manager handle is destroyed; unmanaged, Wine draws the frames itself.
+wine_windows_unmanaged() {
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+}
+
+wine_windows_managed() {
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
 }
