@@ -33,3 +33,10 @@ inline constexpr char write_done_end[] = "...";
 inline constexpr char only_txt_files[] = "错误-只支持txt文件";
 
 }  // namespace texts
+
+// Fatal errors: the error box's title and messages; the program ends after the box.
+namespace texts {
+inline constexpr char fatal_title[] = "错误";
+inline constexpr char out_of_memory[] = "内存不足,程序退出";
+inline constexpr char window_failed[] = "无法打开主窗口,程序退出";
+}  // namespace texts

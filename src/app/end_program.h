@@ -1,0 +1,18 @@
+// The end of the program: the exit clean-up registration and the end sequence. Normally
+// on the main thread, when the main window is about to be destroyed; a fatal error may
+// end the program from any thread.
+#pragma once
+
+#include <cstdint>
+
+using ExitCleanupRoutine = void (*)();
+
+// The one slot for the routine that the end sequence runs; start-up fills it.
+void RegisterExitCleanup(ExitCleanupRoutine routine);
+// Empties the slot, so that the end sequence frees nothing.
+void ClearExitCleanup();
+
+// The end sequence: stops a running job, releases the window objects, runs the exit
+// clean-up once (only when no job still uses the tables), uninitialises OLE and ends
+// the process with the exit code. Does not return.
+[[noreturn]] void EndProgram(std::int32_t exit_code);

@@ -1,0 +1,12 @@
+// The process-wide tables' lifetime: created once before the main window opens, freed
+// once by the exit clean-up. Main thread only.
+#pragma once
+
+// The empty line list, the bucket table's four arrays (all entries 0) and text_cipher.
+// The checksum table comes later, with the window's creation.
+void AllocateGlobals();
+
+// Frees InputPath, the line list, the bucket table's arrays, the checksum table and
+// text_cipher, in that order. Registered at start-up and run by the end sequence, at
+// most once, and never while a job uses the tables.
+void ExitCleanup();

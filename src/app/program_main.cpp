@@ -1,0 +1,63 @@
+#include "app/program_main.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/end_program.h"
+#include "app/fatal_error.h"
+#include "app/globals.h"
+#include "cipher/startup_decipher.h"
+#include "texts/program_texts.h"
+#include "window/file_selection.h"
+#include "window/progress_display.h"
+
+std::unique_ptr<MainWindow> main_window;
+
+namespace {
+
+// The folder of the program file, whatever the current directory was at start: it
+// becomes the current directory and the folder the first Browse opens in.
+void UseProgramDirectory() {
+  std::string file(32768, '\0');
+  file.resize(GetModuleFileNameA(nullptr, file.data(), static_cast<DWORD>(file.size())));
+  const std::size_t cut = file.rfind('\\');
+  program_directory = cut == std::string::npos ? std::string() : file.substr(0, cut);
+  // With the backslash, a program at a drive's root names the root, not the drive's
+  // current directory.
+  SetCurrentDirectoryA((program_directory + "\\").c_str());
+}
+
+}  // namespace
+
+int ProgramMain() {
+  // 1. Prepare the process.
+  InstallOutOfMemoryHandler();
+  OleInitialize(nullptr);  // the drop target needs it
+  UseProgramDirectory();
+  SetProgressDisplay(ShowProgressInControl);
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!MainWindow::RegisterWindowClass(instance))
+    FatalError(texts::window_failed);
+
+  // 2. The tables the window's creation and every job expect in place.
+  AllocateGlobals();
+
+  // 3.
+  RegisterExitCleanup(ExitCleanup);
+
+  // 4. The window's creation sequence runs in here.
+  main_window = std::make_unique<MainWindow>(EndProgram);
+  if (!main_window->Open(instance))
+    FatalError(texts::window_failed);
+
+  // 5. Until the window's destruction ends the process.
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (main_window->HandleDialogKeys(message))
+      continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}

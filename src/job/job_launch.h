@@ -1,0 +1,39 @@
+// Starting a job: a click on Process runs RunJob on a worker thread of its own and
+// returns at once, so the window stays responsive while the file is processed.
+//
+// One job at a time: a job's tables (InputPath, the line list, the bucket table) carry no
+// lock, so a click while a job runs starts nothing, and the end sequence frees them only
+// once the job has stopped. Everything here but JobThreadMain runs on the window's thread.
+#pragma once
+
+#include <windows.h>
+
+#include "job/job_host.h"
+
+// What the launch needs of the main window besides what the job needs.
+class JobLaunchHost : public JobHost {
+ public:
+  // Called on the job's thread once RunJob has returned. The host hands it to its
+  // window's thread (a posted message), which then calls OnJobEnded.
+  virtual void JobEnded() = 0;
+
+ protected:
+  ~JobLaunchHost() = default;
+};
+
+// The Process button's click handler: starts a job and logs the launch line, or, while
+// a job runs, only logs texts::job_busy.
+void OnProcessClicked(JobLaunchHost& host);
+
+// The job that the host announced through JobEnded is over: the next click may start one.
+void OnJobEnded();
+
+// The job thread's start routine: runs RunJob for the host of the latest launch. The
+// parameter carries nothing.
+DWORD WINAPI JobThreadMain(LPVOID parameter);
+
+// For the end sequence. From this call on, a running job creates no output file, removes
+// the one it has begun and logs nothing more. Then waits up to `timeout_ms` for it to
+// end, serving the messages sent to this thread meanwhile, since the job may be waiting
+// in one. True when no job is left, so its tables may be freed.
+bool StopJob(DWORD timeout_ms);

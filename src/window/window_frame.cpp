@@ -1,0 +1,18 @@
+#include "window/window_frame.h"
+
+POINT CentredPosition(int width, int height) {
+  return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+          (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+}
+
+int AdjustWindowStyle(HWND window) {
+  const LONG previous_style = SetWindowLongA(
+      window, GWL_EXSTYLE, WS_EX_APPWINDOW | 0 | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
+  if (previous_style <= 0)
+    return 0;
+  // The results are icon handles, read as signed 32-bit numbers.
+  if (static_cast<LONG>(SendMessageA(window, WM_SETICON, ICON_BIG, 0)) <= 0)
+    return 0;
+  SendMessageA(window, WM_SETICON, ICON_SMALL, 0);
+  return 1;
+}

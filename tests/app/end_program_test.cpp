@@ -1,0 +1,252 @@
+// The end of the program, seen from outside: each case runs in a child process (this
+// executable, started again with --scenario), since the end sequence ends its process.
+#include "app/end_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/fatal_error.h"
+#include "app/globals.h"
+#include "cipher/text_cipher.h"
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
+#include "job/job_launch.h"
+#include "job/job_state.h"
+#include "support/process_windows.h"
+#include "support/test_files.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+// The child's side. Every case appends to the record file what happened: "ending <tick>"
+// just before the end, "cleanup" when the exit clean-up runs.
+
+std::string record_path;
+
+void Record(const std::string& text) {
+  if (std::FILE* file = std::fopen(record_path.c_str(), "ab")) {
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+}
+
+void RecordingCleanup() {
+  Record("cleanup\n");
+}
+
+void RecordEnding() {
+  Record("ending " + std::to_string(GetTickCount()) + "\n");
+}
+
+// A job whose path box never answers: it cannot be stopped.
+class StuckHost final : public JobLaunchHost {
+ public:
+  std::string ReadPathBox() override {
+    Sleep(INFINITE);
+    return {};
+  }
+  void AppendLog(const std::string&) override {}
+  void JobEnded() override {}
+};
+
+// A job whose log lines are sent to a window of the main thread, as the main window's are.
+class SendingHost final : public JobLaunchHost {
+ public:
+  explicit SendingHost(HWND window) : window_(window) {}
+  std::string ReadPathBox() override { return {}; }
+  void AppendLog(const std::string& message) override {
+    SendMessageA(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(message.c_str()));
+  }
+  void JobEnded() override {}
+
+ private:
+  HWND window_;
+};
+
+int RunScenario(const std::string& scenario) {
+  RegisterExitCleanup(RecordingCleanup);
+  if (scenario == "close") {
+    RecordEnding();
+    EndProgram(0);
+  }
+  if (scenario == "fatal error") {
+    RecordEnding();
+    FatalError(texts::window_failed);
+  }
+  if (scenario == "out of memory") {
+    InstallOutOfMemoryHandler();
+    RecordEnding();
+    volatile std::size_t size = static_cast<std::size_t>(-1) / 4;
+    char* bytes = new char[size];
+    bytes[0] = 1;
+    std::printf("%p\n", static_cast<void*>(bytes));
+    return 2;
+  }
+  if (scenario == "close during a stuck job") {
+    static StuckHost host;
+    OnProcessClicked(host);
+    Sleep(50);
+    RecordEnding();
+    EndProgram(0);
+  }
+  if (scenario == "close while the job waits on this thread") {
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    static SendingHost host(window);
+    OnProcessClicked(host);
+    // The job's first line is waiting for this thread.
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+      if (GetTickCount() - start > 5000)
+        return 3;
+      Sleep(1);
+    }
+    RecordEnding();
+    EndProgram(0);
+  }
+  return 4;
+}
+
+// The parent's side.
+
+struct ChildRun {
+  DWORD exit_code = STILL_ACTIVE;
+  std::vector<std::string> record;
+  DWORD ended_at = 0;               // tick when the process was seen gone
+  std::string box_title, box_text;  // of an error box, closed when seen
+};
+
+// The child's visible error box, if it shows one.
+HWND FindBox(DWORD process_id) {
+  return FindProcessWindow(process_id, "#32770");
+}
+
+std::string TextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+ChildRun RunChild(const std::string& scenario) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string record = std::string(self) + ".record";
+  RemoveFile(record);
+  std::string command_line =
+      "\"" + std::string(self) + "\" --scenario \"" + scenario + "\" \"" + record + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ChildRun run;
+  if (!CreateProcessA(self, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return run;
+  }
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
+    if (GetTickCount() - start > 20000) {
+      TerminateProcess(process.hProcess, 99);
+      break;
+    }
+    if (HWND box = FindBox(process.dwProcessId); box != nullptr && run.box_title.empty()) {
+      run.box_title = TextOf(box);
+      run.box_text = TextOf(GetDlgItem(box, 0xFFFF));  // the box's message
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+  }
+  run.ended_at = GetTickCount();
+  GetExitCodeProcess(process.hProcess, &run.exit_code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  const std::string bytes = ReadFileBytes(record);
+  std::size_t start_of_line = 0;
+  for (std::size_t end; (end = bytes.find('\n', start_of_line)) != std::string::npos;
+       start_of_line = end + 1) {
+    run.record.push_back(bytes.substr(start_of_line, end - start_of_line));
+  }
+  RemoveFile(record);
+  return run;
+}
+
+TEST(EndProgramTest, EndsAsEachCaseRequires) {
+  struct Case {
+    const char* scenario;
+    DWORD exit_code;
+    bool cleanup;
+    const char* box_text;  // null: no error box
+  };
+  const Case cases[] = {
+      {"close", 0, true, nullptr},
+      // The job finishes its line once the end serves this thread, then stops in time.
+      {"close while the job waits on this thread", 0, true, nullptr},
+      // The tables stay with a job that does not stop; the process ends all the same.
+      {"close during a stuck job", 0, false, nullptr},
+      {"fatal error", static_cast<DWORD>(-1), false, texts::window_failed},
+      {"out of memory", static_cast<DWORD>(-1), false, texts::out_of_memory},
+  };
+  for (const Case& expected : cases) {
+    SCOPED_TRACE(expected.scenario);
+    const ChildRun run = RunChild(expected.scenario);
+    EXPECT_EQ(run.exit_code, expected.exit_code);
+    ASSERT_GE(run.record.size(), 1u);
+    ASSERT_EQ(run.record[0].rfind("ending ", 0), 0u) << run.record[0];
+    std::vector<std::string> after(run.record.begin() + 1, run.record.end());
+    EXPECT_EQ(after,
+              expected.cleanup ? std::vector<std::string>{"cleanup"} : std::vector<std::string>{});
+    if (expected.box_text != nullptr) {
+      EXPECT_EQ(run.box_title, texts::fatal_title);
+      EXPECT_EQ(run.box_text, expected.box_text);
+    } else {
+      EXPECT_EQ(run.box_title, "");
+      // Promptly, whatever a job is doing.
+      const DWORD ending = std::stoul(run.record[0].substr(7));
+      EXPECT_LT(run.ended_at - ending, 1000u);
+    }
+  }
+}
+
+TEST(GlobalsTest, StartUpCreatesEmptyTablesAndTheCleanUpFreesThemAll) {
+  AllocateGlobals();
+  EXPECT_EQ(line_list.Count(), 0);
+  ASSERT_NE(text_cipher, nullptr);
+  EXPECT_EQ(text_cipher->key_text, "");
+  EXPECT_EQ(text_cipher->progress_callback, nullptr);
+  for (int i = 0; i < StreamCipher::state_size; ++i)
+    ASSERT_EQ(text_cipher->state_table[i], 0);
+  for (int b = 0; b < bucket_count; ++b) {
+    ASSERT_EQ(bucket_table.bucket_checksums[b], nullptr);
+    ASSERT_EQ(bucket_table.bucket_lines[b], nullptr);
+    ASSERT_EQ(bucket_table.bucket_counts[b], 0);
+    ASSERT_EQ(bucket_table.bucket_capacities[b], 0);
+  }
+  EXPECT_EQ(crc_table, nullptr);
+
+  // As the window's creation and a job leave them.
+  AllocateCrcTable();
+  BuildCrcTable();
+  InitBucketStorage();
+  InputPath = "C:\\words.txt";
+  ExitCleanup();
+  EXPECT_EQ(InputPath, "");
+  EXPECT_EQ(line_list.Count(), 0);
+  EXPECT_EQ(bucket_table.bucket_checksums, nullptr);
+  EXPECT_EQ(bucket_table.bucket_lines, nullptr);
+  EXPECT_EQ(bucket_table.bucket_counts, nullptr);
+  EXPECT_EQ(bucket_table.bucket_capacities, nullptr);
+  EXPECT_EQ(crc_table, nullptr);
+  EXPECT_EQ(text_cipher, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--scenario") {
+    record_path = argv[3];
+    return RunScenario(argv[2]);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

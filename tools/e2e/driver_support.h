@@ -1,0 +1,255 @@
+// Driving TxtDedup.exe from another process as a user would: start it, find its window
+// and controls, put a path into the path box, click, read the log, wait for a line,
+// close it. Window messages cross the process boundary; the program cannot tell them
+// from a user's.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/process_windows.h"
+#include "window/main_window.h"
+#include "window/main_window_layout.h"
+
+namespace driver {
+
+// A path as Windows names it: a Unix path (as CMake gives it under Wine) becomes one on
+// Wine's drive Z:, which maps the Unix root.
+inline std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/')
+    path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
+}
+
+inline bool UnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Under Wine on a display without a window manager, destroying a managed window waits
+// two seconds for a manager that never answers, and nothing draws the frame. While this
+// lives, Wine itself manages and draws TxtDedup.exe's window, as Windows would.
+class UnmanagedWindowUnderWine {
+ public:
+  UnmanagedWindowUnderWine() {
+    if (!UnderWine())
+      return;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_,
+                        nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    RegSetValueExA(key_, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+  }
+  ~UnmanagedWindowUnderWine() {
+    if (key_ == nullptr)
+      return;
+    RegDeleteValueA(key_, "Managed");
+    RegCloseKey(key_);
+  }
+  UnmanagedWindowUnderWine(const UnmanagedWindowUnderWine&) = delete;
+  UnmanagedWindowUnderWine& operator=(const UnmanagedWindowUnderWine&) = delete;
+
+ private:
+  static constexpr char key_name[] = "Software\\Wine\\AppDefaults\\TxtDedup.exe\\X11 Driver";
+  HKEY key_ = nullptr;
+};
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
+// GBK (the ANSI code page) to UTF-8, for a terminal.
+inline std::string AnsiToUtf8(const std::string& ansi) {
+  if (ansi.empty())
+    return {};
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+  std::wstring wide(wide_size, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), wide_size);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+// One run of the program. Ends it, if it is still running, when destroyed.
+class Program {
+ public:
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() {
+    if (process_.hProcess != nullptr) {
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.hProcess, 1);
+        // Gone before the caller removes the files it had open.
+        WaitForSingleObject(process_.hProcess, 5000);
+      }
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+  }
+
+  // Starts the program, in `current_directory` when one is given (else in the driver's),
+  // and waits until its main window shows; false when it does not.
+  bool Start(const std::string& exe, const std::string& current_directory = {},
+             DWORD timeout_ms = 30000) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string command_line = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        current_directory.empty() ? nullptr : current_directory.c_str(), &startup,
+                        &process_)) {
+      process_ = {};
+      return false;
+    }
+    const DWORD start = GetTickCount();
+    while ((window_ = FindMainWindow()) == nullptr) {
+      if (GetTickCount() - start > timeout_ms || Exited())
+        return false;
+      Sleep(20);
+    }
+    return true;
+  }
+
+  HWND window() const { return window_; }
+  HWND Control(int id) const { return GetDlgItem(window_, id); }
+  DWORD process_id() const { return process_.dwProcessId; }
+
+  std::string Text(HWND control) const {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) {
+      return {};
+    }
+    std::string text(length + 1, '\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 10000, &copied);
+    text.resize(copied);
+    return text;
+  }
+  std::string Log() const { return Text(Control(编辑框2)); }
+  std::vector<std::string> LogLines() const { return SplitLines(Log()); }
+
+  // Any window of the program, a control of one of its dialogs included.
+  void SetText(HWND window, const std::string& text) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 10000, &result);
+  }
+  void SetPath(const std::string& path) { SetText(Control(编辑框1), path); }
+
+  // Returns once the click's handler has returned.
+  void Click(int button) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(Control(button), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+  }
+  // Returns at once: for a button whose handler stays in a modal dialog.
+  void PostClick(int button) { PostMessageA(Control(button), BM_CLICK, 0, 0); }
+
+  // True once the window's thread has served a message sent now: whatever it was doing
+  // before it next waited for messages is done.
+  bool Sync() const {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) != 0;
+  }
+
+  // Waits until some log line at index `from` or later satisfies `accept`; returns its
+  // index, or -1 when none came in time.
+  template <typename Accept>
+  int WaitForLineWhere(Accept accept, std::size_t from = 0, DWORD timeout_ms = 60000) const {
+    const DWORD start = GetTickCount();
+    do {
+      const std::vector<std::string> lines = LogLines();
+      for (std::size_t i = from; i < lines.size(); ++i) {
+        if (accept(lines[i]))
+          return static_cast<int>(i);
+      }
+      if (Exited())
+        return -1;
+      Sleep(10);
+    } while (GetTickCount() - start < timeout_ms);
+    return -1;
+  }
+  int WaitForLine(const std::string& line, std::size_t from = 0, DWORD timeout_ms = 60000) const {
+    return WaitForLineWhere([&](const std::string& candidate) { return candidate == line; }, from,
+                            timeout_ms);
+  }
+
+  void Post(UINT message, WPARAM wparam = 0, LPARAM lparam = 0, HWND target = nullptr) {
+    PostMessageA(target != nullptr ? target : window_, message, wparam, lparam);
+  }
+
+  bool Exited() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
+
+  // The exit code, or STILL_ACTIVE when the program has not ended in time.
+  DWORD WaitForExit(DWORD timeout_ms) const {
+    WaitForSingleObject(process_.hProcess, timeout_ms);
+    DWORD exit_code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.hProcess, &exit_code);
+    return exit_code;
+  }
+
+  // Saves what the screen shows of the window as a 24-bit BMP file.
+  bool SaveScreenshot(const std::string& path) const {
+    RECT rect;
+    if (!GetWindowRect(window_, &rect))
+      return false;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const DWORD row_size = (width * 3 + 3) & ~3u;
+    const DWORD image_size = row_size * height;
+    BITMAPFILEHEADER file_header = {};
+    file_header.bfType = 0x4D42;  // "BM"
+    file_header.bfOffBits = sizeof file_header + sizeof info.bmiHeader;
+    file_header.bfSize = file_header.bfOffBits + image_size;
+    bool written = false;
+    if (copied) {
+      if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        written = std::fwrite(&file_header, sizeof file_header, 1, file) == 1 &&
+                  std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file) == 1 &&
+                  std::fwrite(bits, 1, image_size, file) == image_size;
+        written = std::fclose(file) == 0 && written;
+      }
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return written;
+  }
+
+ private:
+  HWND FindMainWindow() const { return FindProcessWindow(process_.dwProcessId, main_window_class); }
+
+  PROCESS_INFORMATION process_ = {};
+  HWND window_ = nullptr;
+};
+
+}  // namespace driver

@@ -1,0 +1,431 @@
+// The end-to-end driver: starts TxtDedup.exe, drives its window from outside and checks
+// the log and the output file. With --demo WORD_LIST SCREENSHOT.bmp it runs one job on a
+// word list instead, prints the log as UTF-8, saves a screenshot and closes the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog_support.h"
+#include "driver_support.h"
+#include "support/test_files.h"
+
+namespace {
+
+using driver::Program;
+
+const std::string program_file = driver::WindowsPath(TXTDEDUP_EXE);
+const std::string program_folder = program_file.substr(0, program_file.rfind('\\'));
+
+const std::vector<std::string> start_up_lines = {" -支持文件拖放",
+                                                 " -选择或拖入txt文件,然后点击处理"};
+const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
+const std::string done_prefix = " -文件写出完成 - ";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The filter's time, with plain digits, becomes "#".
+std::string WithoutTime(const std::string& line) {
+  const std::string prefix = " -去除重复用时:", suffix = "毫秒";
+  if (!StartsWith(line, prefix) || line.size() <= prefix.size() + suffix.size() ||
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return line;
+  }
+  const std::string digits =
+      line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos)
+    return line;
+  return prefix + "#" + suffix;
+}
+
+bool IsClosingLine(const std::string& line) {
+  return StartsWith(line, done_prefix) || line == " -错误-文件路径不能为空" ||
+         line == " -这系个空文件" || line == " -文件写出失败,请确定有磁盘权限,或请重试...";
+}
+
+// The lines one job logs from its launch on, for a file that it processes to the end.
+std::vector<std::string> JobLines(const std::string& input, int line_count, int kept_count) {
+  return {" -",
+          " -开始读入文件...",
+          " -文件读入完成...",
+          " -开始去除重复,请等待...",
+          " -原文件行数:" + std::to_string(line_count),
+          " -处理后行数:" + std::to_string(kept_count),
+          " -去除重复用时:#毫秒",
+          "",
+          " -",
+          " -开始写出文件...",
+          done_prefix + input + "_OK.txt..."};
+}
+
+std::vector<std::string> Slice(const std::vector<std::string>& lines, std::size_t from) {
+  std::vector<std::string> slice;
+  for (std::size_t i = from; i < lines.size(); ++i)
+    slice.push_back(WithoutTime(lines[i]));
+  return slice;
+}
+
+// A word list long enough to keep a job busy for a while: `count` lines, line i the
+// same as line i % distinct, so the first `distinct` lines are kept.
+struct LongList {
+  static constexpr int count = 2000000;
+  static constexpr int distinct = 1500000;
+  std::string input, kept;
+
+  static std::string Line(int i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%07d", i);
+    return std::string("词条") + digits + "\r\n";
+  }
+  void Write(const std::string& path) {
+    input = path;
+    std::string bytes, first;
+    bytes.reserve(count * 13);
+    for (int i = 0; i < count; ++i)
+      bytes += Line(i % distinct);
+    kept = bytes.substr(0, distinct * Line(0).size());
+    WriteFileBytes(path, bytes);
+  }
+};
+
+class EndToEndTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    folder = std::string(current) + "\\e2e_files";
+    MakeFolder(folder);
+    long_list.Write(folder + "\\长词表.txt");
+  }
+  static void TearDownTestSuite() {
+    RemoveFile(long_list.input);
+    RemoveFile(long_list.input + "_OK.txt");
+  }
+
+  // A program's output is either absent or whole: never a part.
+  static void ExpectNoPartialOutput() {
+    const std::string output = long_list.input + "_OK.txt";
+    if (FileExists(output)) {
+      EXPECT_TRUE(ReadFileBytes(output) == long_list.kept) << "incomplete output";
+    }
+  }
+
+  static std::string folder;
+  static LongList long_list;
+  driver::UnmanagedWindowUnderWine unmanaged;  // before any program starts
+};
+
+std::string EndToEndTest::folder;
+LongList EndToEndTest::long_list;
+
+TEST_F(EndToEndTest, ProcessesAWordListAndLogsEveryStage) {
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  const std::string input = folder + "\\词表.txt";
+  // Repeats, an empty line, and lines that differ only in case or a trailing blank.
+  WriteFileBytes(input, "苹果\r\n香蕉\r\napple\r\n苹果\r\n\r\nApple\r\n香蕉 \r\n橙子\r\napple\r\n");
+  RemoveFile(input + "_OK.txt");
+
+  program.SetPath(input);
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }),
+            0);
+  std::vector<std::string> expected = start_up_lines;
+  for (const std::string& line : JobLines(input, 9, 6))
+    expected.push_back(line);
+  EXPECT_EQ(Slice(program.LogLines(), 0), expected);
+  EXPECT_EQ(ReadFileBytes(input + "_OK.txt"),
+            "苹果\r\n香蕉\r\napple\r\nApple\r\n香蕉 \r\n橙子\r\n");
+
+  // A second job on the same file: its lines follow the first job's, and the output is
+  // made anew.
+  Sleep(300);  // the window hears of the job's end just after its last line
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); },
+                                     expected.size()),
+            0);
+  for (const std::string& line : JobLines(input, 9, 6))
+    expected.push_back(line);
+  EXPECT_EQ(Slice(program.LogLines(), 0), expected);
+  EXPECT_EQ(ReadFileBytes(input + "_OK.txt"),
+            "苹果\r\n香蕉\r\napple\r\nApple\r\n香蕉 \r\n橙子\r\n");
+
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+  RemoveFile(input);
+  RemoveFile(input + "_OK.txt");
+}
+
+TEST_F(EndToEndTest, EmptyPathBoxLogsTheLaunchThenTheError) {
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLine(" -错误-文件路径不能为空"), 0);
+  Sleep(200);  // nothing more may follow
+  const std::vector<std::string> expected = {" -", " -开始读入文件...", " -错误-文件路径不能为空"};
+  EXPECT_EQ(Slice(program.LogLines(), 2), expected);
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+}
+
+TEST_F(EndToEndTest, ClickDuringAJobIsRefusedAndTheWindowStaysResponsive) {
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  RemoveFile(long_list.input + "_OK.txt");
+  program.SetPath(long_list.input);
+  program.Click(按钮2);
+  program.Click(按钮2);
+  // The window's thread answers while the job runs.
+  DWORD_PTR result = 0;
+  const DWORD before = GetTickCount();
+  EXPECT_TRUE(
+      SendMessageTimeoutA(program.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result));
+  EXPECT_LT(GetTickCount() - before, 500u);
+
+  const int done =
+      program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); });
+  ASSERT_GE(done, 0);
+  const std::vector<std::string> lines = program.LogLines();
+  std::vector<std::string> job_lines;  // the log without the refusal
+  int refusals = 0;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i] == busy_line) {
+      ++refusals;
+      EXPECT_GT(i, 3u) << "refused before the launch line";
+    } else {
+      job_lines.push_back(WithoutTime(lines[i]));
+    }
+  }
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(job_lines, JobLines(long_list.input, LongList::count, LongList::distinct));
+  EXPECT_EQ(ReadFileBytes(long_list.input + "_OK.txt"), long_list.kept);
+
+  // Once the job is over, a click starts the next one.
+  Sleep(300);
+  program.SetPath("");
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLine(" -错误-文件路径不能为空", lines.size()), 0);
+  const std::vector<std::string> next = {" -", " -开始读入文件...", " -错误-文件路径不能为空"};
+  EXPECT_EQ(Slice(program.LogLines(), lines.size()), next);
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+}
+
+TEST_F(EndToEndTest, EveryWayOfClosingEndsWithExitCodeZero) {
+  struct Way {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+    bool to_path_box;
+  };
+  const Way ways[] = {
+      {"Esc in the path box", WM_KEYDOWN, VK_ESCAPE, true},
+      {"close button", WM_SYSCOMMAND, SC_CLOSE, false},
+      {"WM_CLOSE", WM_CLOSE, 0, false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Program program;
+    ASSERT_TRUE(program.Start(program_file));
+    program.Post(way.message, way.wparam, way.message == WM_KEYDOWN ? 1 : 0,
+                 way.to_path_box ? program.Control(编辑框1) : nullptr);
+    EXPECT_EQ(program.WaitForExit(5000), 0u);
+  }
+}
+
+TEST_F(EndToEndTest, ClosingDuringAJobEndsAtOnceAndLeavesNoPartialOutput) {
+  // Closed right after the click, while filtering, and once writing has begun.
+  const std::string stages[] = {"", " -开始去除重复,请等待...", " -开始写出文件..."};
+  for (const std::string& stage : stages) {
+    SCOPED_TRACE(stage);
+    Program program;
+    ASSERT_TRUE(program.Start(program_file));
+    RemoveFile(long_list.input + "_OK.txt");
+    program.SetPath(long_list.input);
+    program.Click(按钮2);
+    if (!stage.empty())
+      program.WaitForLine(stage);
+    const DWORD before = GetTickCount();
+    program.Post(WM_CLOSE);
+    EXPECT_EQ(program.WaitForExit(5000), 0u);
+    EXPECT_LT(GetTickCount() - before, 1000u);
+    ExpectNoPartialOutput();
+  }
+}
+
+TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {
+  // The program sets its current directory to its own folder, wherever it was started.
+  const std::string input = program_folder + "\\相对路径.txt";
+  WriteFileBytes(input, "b\r\na\r\nb\r\n");
+  RemoveFile(input + "_OK.txt");
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  program.SetPath("相对路径.txt");
+  program.Click(按钮2);
+  EXPECT_GE(program.WaitForLine(done_prefix + "相对路径.txt_OK.txt..."), 0);
+  EXPECT_EQ(ReadFileBytes(input + "_OK.txt"), "b\r\na\r\n");
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+  RemoveFile(input);
+  RemoveFile(input + "_OK.txt");
+}
+
+// Browse through the real dialog. The program starts in a folder of the driver's, so
+// the dialog's folder can only come from the program's own.
+
+TEST_F(EndToEndTest, BrowseOpensInTheProgramsFolderAndGivingUpChangesNothing) {
+  driver::TempFolder elsewhere("浏览_放弃");
+  const std::string existing = elsewhere.File("词表.txt");
+  WriteFileBytes(existing, "a\r\n");
+  Program program;
+  ASSERT_TRUE(program.Start(program_file, elsewhere.path()));
+
+  struct Way {
+    const char* name;
+    void (*close)(HWND dialog);
+  };
+  const Way ways[] = {
+      {"Cancel", [](HWND d) { PressButton(d, IDCANCEL); }},
+      {"Esc", [](HWND d) { PostMessageA(FileNameField(d), WM_KEYDOWN, VK_ESCAPE, 0); }},
+      {"close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const HWND dialog = driver::OpenBrowseDialog(program);
+    ASSERT_NE(dialog, nullptr) << "no dialog owned by the main window";
+    EXPECT_FALSE(IsWindowEnabled(program.window())) << "the dialog must be modal";
+    EXPECT_EQ(driver::ShownFolder(dialog), program_folder);
+    EXPECT_EQ(program.Text(FileNameField(dialog)), "") << "nothing chosen yet";
+    program.SetText(FileNameField(dialog), existing);  // typed, then given up
+    way.close(dialog);
+    ASSERT_TRUE(driver::WaitUntilBrowseEnds(program, dialog));
+    EXPECT_EQ(program.Text(program.Control(编辑框1)), "");
+    EXPECT_EQ(program.LogLines(), start_up_lines);
+  }
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+}
+
+TEST_F(EndToEndTest, ABrowsedWordListIsOfferedAgainAndProcessed) {
+  driver::TempFolder folder("浏览_词表");
+  const std::string input = folder.File("词表.txt");
+  const std::string output = folder.File("词表.txt_OK.txt");
+  WriteFileBytes(input, "北京\r\n上海\r\n北京\r\n\r\n广州\r\n上海\r\n");
+  Program program;
+  ASSERT_TRUE(program.Start(program_file, folder.path()));
+
+  {
+    SCOPED_TRACE("choosing the word list");
+    const HWND dialog = driver::OpenBrowseDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    program.SetText(FileNameField(dialog), input);
+    PressButton(dialog, IDOK);
+    ASSERT_TRUE(driver::WaitUntilBrowseEnds(program, dialog));
+    EXPECT_EQ(program.Text(program.Control(编辑框1)), input);
+    EXPECT_EQ(program.LogLines(), start_up_lines);
+  }
+  {
+    SCOPED_TRACE("a missing name, then Cancel");
+    const HWND dialog = driver::OpenBrowseDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(driver::OfferedPath(program, dialog), input);
+    program.SetText(FileNameField(dialog), "不存在的词表.txt");
+    PressButton(dialog, IDOK);
+    const HWND complaint = WaitForMessageBoxOf(dialog);
+    EXPECT_NE(complaint, nullptr) << "no message about the missing file";
+    if (complaint != nullptr) {
+      PressButton(complaint, IDOK);
+      EXPECT_TRUE(WaitUntilClosed(complaint));
+    }
+    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog)) << "a missing file was confirmed";
+    PressButton(dialog, IDCANCEL);
+    ASSERT_TRUE(driver::WaitUntilBrowseEnds(program, dialog));
+    EXPECT_EQ(program.Text(program.Control(编辑框1)), input);
+    EXPECT_EQ(program.LogLines(), start_up_lines);
+  }
+
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }),
+            0);
+  std::vector<std::string> expected = start_up_lines;
+  for (const std::string& line : JobLines(input, 6, 3))
+    expected.push_back(line);
+  EXPECT_EQ(Slice(program.LogLines(), 0), expected);
+  EXPECT_EQ(ReadFileBytes(output), "北京\r\n上海\r\n广州\r\n");
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(5000), 0u);
+}
+
+TEST(ProgramFileTest, VersionInformationNamesTheProduct) {
+  const DWORD size = GetFileVersionInfoSizeA(program_file.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::string info(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoA(program_file.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+  struct Field {
+    const char* name;
+    const char* starts_with;
+  };
+  const Field fields[] = {
+      {"ProductName", "TxtDedup"}, {"FileDescription", "TxtDedup"}, {"ProductVersion", "1.0"}};
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.name);
+    const std::string path = std::string("\\StringFileInfo\\080404b0\\") + field.name;
+    char* value = nullptr;
+    ASSERT_TRUE(
+        VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
+    EXPECT_TRUE(StartsWith(value, field.starts_with)) << value;
+  }
+}
+
+// The caption and the second start-up line are built in only enciphered; the program shows
+// them, so finding them among its bytes would mean the cipher was skipped.
+TEST(ProgramFileTest, StartupTextsAreNotAmongItsBytes) {
+  const std::string bytes = ReadFileBytes(program_file);
+  ASSERT_GT(bytes.size(), 100000u);
+  for (const std::string plain : {"文本去重工具", "选择或拖入txt文件"}) {
+    EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
+  }
+}
+
+// Closes the window at the end of a demonstration run and reports how it ended.
+int RunDemo(const std::string& word_list, const std::string& screenshot) {
+  SetConsoleOutputCP(CP_UTF8);
+  driver::UnmanagedWindowUnderWine unmanaged;
+  Program program;
+  if (!program.Start(program_file)) {
+    std::fprintf(stderr, "TxtDedup.exe did not open its window\n");
+    return 1;
+  }
+  program.SetPath(driver::WindowsPath(word_list));
+  program.Click(按钮2);
+  const bool closed =
+      program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }, 2) >= 0;
+  Sleep(300);  // the last lines painted
+  for (const std::string& line : program.LogLines()) {
+    std::printf("%s\n", driver::AnsiToUtf8(line).c_str());
+  }
+  std::fflush(stdout);
+  const bool saved = program.SaveScreenshot(driver::WindowsPath(screenshot));
+  if (!saved)
+    std::fprintf(stderr, "could not save the screenshot\n");
+  program.Post(WM_CLOSE);
+  const DWORD exit_code = program.WaitForExit(5000);
+  std::printf("TxtDedup.exe ended with exit code %ld\n", static_cast<long>(exit_code));
+  return closed && saved && exit_code == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--demo")
+    return RunDemo(argv[2], argv[3]);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
