@@ -88,14 +88,18 @@ TEST_F(ThreadObjectTest, ExitCodeIsReadBackForReturnAndExit) {
 }
 
 TEST_F(ThreadObjectTest, SetPriorityDefaultsToHighest) {
-  HANDLE thread = threads.Create(WaitForever, 0, false);
+  HANDLE thread = threads.Create(CountRun, 0, false);
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(threads.GetPriority(thread), THREAD_PRIORITY_NORMAL);
   EXPECT_NE(threads.SetPriority(thread), 0);
   EXPECT_EQ(threads.GetPriority(thread), THREAD_PRIORITY_HIGHEST);
   EXPECT_NE(threads.SetPriority(thread, THREAD_PRIORITY_LOWEST), 0);
   EXPECT_EQ(threads.GetPriority(thread), THREAD_PRIORITY_LOWEST);
-  threads.Terminate(thread);
+  // Ended normally, not terminated: under Wine, terminating a thread that never ran was
+  // once followed by a refused CreateThread in the next test.
+  threads.Resume(thread);
+  ASSERT_TRUE(Ended(thread));
+  threads.Close(thread);
 }
 
 TEST_F(ThreadObjectTest, TerminateEndsTheThreadAndClosesItsHandle) {
