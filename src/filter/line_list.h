@@ -51,11 +51,6 @@ class KeptList {
     storage_ = lines.storage();
     line_numbers_.clear();
   }
-  void Clear() {
-    storage_.reset();
-    line_numbers_ = {};
-  }
-  void Reserve(std::int32_t count) { line_numbers_.reserve(count); }
   void Append(std::int32_t line_number) { line_numbers_.push_back(line_number); }
 
   std::int32_t Count() const { return std::int32_t(line_numbers_.size()); }
