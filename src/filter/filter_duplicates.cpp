@@ -8,6 +8,10 @@
 #define TXTDEDUP_SSE2 1
 #endif
 
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
+
 #if defined(__GNUC__)
 #define TXTDEDUP_PREFETCH(address) __builtin_prefetch(address)
 #elif defined(TXTDEDUP_SSE2)
@@ -22,6 +26,17 @@ std::int32_t FilterBucket(std::uint32_t checksum) {
 }
 
 namespace {
+
+// The position of the lowest set bit of a non-zero mask.
+inline int LowestBit(unsigned mask) {
+#ifdef _MSC_VER
+  unsigned long position;
+  _BitScanForward(&position, mask);
+  return static_cast<int>(position);
+#else
+  return __builtin_ctz(mask);
+#endif
+}
 
 struct Ahead {
   std::uint32_t checksum;
@@ -40,7 +55,7 @@ inline std::int32_t FindChecksum(const std::uint32_t* checksums, std::int32_t fr
     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(checksums + k));
     const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
     if (hits != 0)
-      return k + __builtin_ctz(static_cast<unsigned>(hits));
+      return k + LowestBit(static_cast<unsigned>(hits));
   }
 #endif
   for (; k < count; ++k) {
