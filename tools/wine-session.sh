@@ -29,6 +29,9 @@ wine_session_start() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+  # A server left from an earlier Wine start may hold a desktop without our display.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   wineserver -p
   # Start Wine's background services now, with nothing of ours as their output: they
   # outlive the process that starts them and would hold a test's output pipe open.
