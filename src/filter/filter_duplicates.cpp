@@ -41,6 +41,7 @@ inline int LowestBit(unsigned mask) {
 struct Ahead {
   std::uint32_t checksum;
   std::int32_t bucket;
+  std::int32_t candidate;  // a stored line with the same checksum, or 0
 };
 
 // Position of the first of `count` checksums at or after `from` that equals `checksum`,
@@ -81,6 +82,78 @@ bool BucketHoldsLine(std::int32_t bucket, std::uint32_t checksum, std::string_vi
   return false;
 }
 
+// The checksums of the next lines, worked out ahead of the line being decided, so that
+// their buckets are on the way from memory by the time they are scanned: a random
+// bucket costs several cache misses, and waiting for them one line at a time is most of
+// a pass over a large list. Each line is still hashed once.
+class Lookahead {
+ public:
+  static constexpr std::int32_t distance = 16;  // a power of two
+
+  explicit Lookahead(const LineList& lines)
+      : lines_(lines),
+        n_(lines.Count()),
+        starts_(n_ > 0 ? lines.storage()->starts.data() : nullptr) {
+    for (std::int32_t t = 1; t <= distance; ++t)
+      Hash(t);
+  }
+
+  // The checksum and bucket of line t (bucket 0 for an empty line). Meanwhile line
+  // t + distance is hashed, and the line half-way there has its bucket's entries fetched.
+  Ahead Take(std::int32_t t) {
+    const Ahead here = ring_[t & (distance - 1)];
+    Hash(t + distance);
+    const Ahead& half = ring_[(t + distance / 2) & (distance - 1)];
+    if (half.bucket != 0) {
+      const std::int32_t i = BucketIndex(half.bucket);
+      const std::uint32_t* checksums = bucket_table.bucket_checksums[i];
+      const std::int32_t count = bucket_table.bucket_counts[i];
+      for (std::int32_t k = 0; k < count && k < 256; k += 16)
+        TXTDEDUP_PREFETCH(checksums + k);
+    }
+    // A few lines ahead the entries are at hand: a stored line with the same checksum,
+    // most likely the line's earlier copy, has its text fetched, since comparing it
+    // costs two more misses (its start, then its bytes).
+    Ahead& near = ring_[(t + distance / 4) & (distance - 1)];
+    near.candidate = 0;
+    if (near.bucket != 0) {
+      const std::int32_t i = BucketIndex(near.bucket);
+      const std::int32_t count = bucket_table.bucket_counts[i];
+      const std::int32_t k =
+          FindChecksum(bucket_table.bucket_checksums[i], 0, count, near.checksum);
+      if (k < count) {
+        near.candidate = bucket_table.bucket_lines[i][k];
+        TXTDEDUP_PREFETCH(&starts_[near.candidate - 1]);
+      }
+    }
+    const Ahead& next = ring_[(t + 2) & (distance - 1)];
+    if (next.candidate != 0)
+      TXTDEDUP_PREFETCH(lines_.Line(next.candidate).data());
+    return here;
+  }
+
+ private:
+  void Hash(std::int32_t t) {
+    Ahead& slot = ring_[t & (distance - 1)];
+    slot.bucket = 0;
+    if (t > n_)
+      return;
+    const std::string_view line = lines_.Line(t);
+    if (line.empty())
+      return;
+    slot.checksum = LineChecksum(line.data(), line.size());
+    slot.bucket = FilterBucket(slot.checksum);
+    const std::int32_t i = BucketIndex(slot.bucket);
+    TXTDEDUP_PREFETCH(&bucket_table.bucket_checksums[i]);
+    TXTDEDUP_PREFETCH(&bucket_table.bucket_counts[i]);
+  }
+
+  const LineList& lines_;
+  const std::int32_t n_;
+  const std::uint32_t* starts_;
+  Ahead ring_[distance] = {};
+};
+
 }  // namespace
 
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
@@ -91,16 +164,15 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
 
   const std::int32_t n = lines.Count();
   std::int32_t retained = 0;
+  Lookahead lookahead(lines);
   for (std::int32_t t = 1; t <= n; ++t) {
-    const std::string_view line = lines.Line(t);
-    if (line.empty())
-      continue;
-    const std::uint32_t checksum = LineChecksum(line.data(), line.size());
-    const std::int32_t bucket = FilterBucket(checksum);
-    if (BucketHoldsLine(bucket, checksum, line, lines))
+    const Ahead ahead = lookahead.Take(t);
+    if (ahead.bucket == 0)
+      continue;  // an empty line
+    if (BucketHoldsLine(ahead.bucket, ahead.checksum, lines.Line(t), lines))
       continue;
     ++retained;
-    AddBucketEntry(bucket, checksum, t);
+    AddBucketEntry(ahead.bucket, ahead.checksum, t);
     kept.Append(t);
   }
   return retained;
