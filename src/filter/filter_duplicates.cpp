@@ -88,7 +88,8 @@ bool BucketHoldsLine(std::int32_t bucket, std::uint32_t checksum, std::string_vi
 // a pass over a large list. Each line is still hashed once.
 class Lookahead {
  public:
-  static constexpr std::int32_t distance = 16;  // a power of two
+  static constexpr std::int32_t distance = 16;          // a power of two
+  static constexpr std::int32_t fetched_entries = 256;  // of a bucket, at most
 
   explicit Lookahead(const LineList& lines)
       : lines_(lines),
@@ -108,16 +109,18 @@ class Lookahead {
       const std::int32_t i = BucketIndex(half.bucket);
       const std::uint32_t* checksums = bucket_table.bucket_checksums[i];
       const std::int32_t count = bucket_table.bucket_counts[i];
-      for (std::int32_t k = 0; k < count && k < 256; k += 16)
+      for (std::int32_t k = 0; k < count && k < fetched_entries; k += 16)
         TXTDEDUP_PREFETCH(checksums + k);
     }
     // A few lines ahead the entries are at hand: a stored line with the same checksum,
     // most likely the line's earlier copy, has its text fetched, since comparing it
-    // costs two more misses (its start, then its bytes).
+    // costs two more misses (its start, then its bytes). Long buckets are left out:
+    // there a second scan costs more than the misses it hides.
     Ahead& near = ring_[(t + distance / 4) & (distance - 1)];
     near.candidate = 0;
-    if (near.bucket != 0) {
-      const std::int32_t i = BucketIndex(near.bucket);
+    const std::int32_t near_index = BucketIndex(near.bucket);
+    if (near.bucket != 0 && bucket_table.bucket_counts[near_index] <= fetched_entries) {
+      const std::int32_t i = near_index;
       const std::int32_t count = bucket_table.bucket_counts[i];
       const std::int32_t k =
           FindChecksum(bucket_table.bucket_checksums[i], 0, count, near.checksum);
