@@ -19,7 +19,12 @@ DWORD WINAPI ExitThroughObject(LPVOID) {
   ThreadObject().Exit(7);
 }
 
+// Set once WaitForever is past its start: a thread terminated during its start can leave
+// a lock of the system taken, and then the next thread never starts.
+HANDLE waiting = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
 DWORD WINAPI WaitForever(LPVOID) {
+  SetEvent(waiting);
   Sleep(INFINITE);
   return 0;
 }
@@ -95,16 +100,18 @@ TEST_F(ThreadObjectTest, SetPriorityDefaultsToHighest) {
   EXPECT_EQ(threads.GetPriority(thread), THREAD_PRIORITY_HIGHEST);
   EXPECT_NE(threads.SetPriority(thread, THREAD_PRIORITY_LOWEST), 0);
   EXPECT_EQ(threads.GetPriority(thread), THREAD_PRIORITY_LOWEST);
-  // Ended normally, not terminated: under Wine, terminating a thread that never ran was
-  // once followed by a refused CreateThread in the next test.
+  // Ended normally, not terminated: it never ran, and a thread terminated before or
+  // during its start can keep the next thread from starting.
   threads.Resume(thread);
   ASSERT_TRUE(Ended(thread));
   threads.Close(thread);
 }
 
 TEST_F(ThreadObjectTest, TerminateEndsTheThreadAndClosesItsHandle) {
+  ResetEvent(waiting);
   HANDLE thread = threads.Create(WaitForever);
   ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(waiting, 5000), WAIT_OBJECT_0);
   HANDLE watcher = nullptr;
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &watcher, 0, FALSE,
                               DUPLICATE_SAME_ACCESS));
