@@ -86,6 +86,17 @@ inline void PressButton(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// The ways a user gives up on the open-file dialog.
+struct DialogClosing {
+  const char* name;
+  void (*close)(HWND dialog);
+};
+inline const DialogClosing dialog_closings[] = {
+    {"Cancel", [](HWND d) { PressButton(d, IDCANCEL); }},
+    {"Esc", [](HWND d) { PostMessageA(FileNameField(d), WM_KEYDOWN, VK_ESCAPE, 0); }},
+    {"close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
+};
+
 inline bool WaitUntilClosed(HWND window) {
   return WaitUntil([window] { return !IsWindow(window); });
 }

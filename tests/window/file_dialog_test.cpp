@@ -162,17 +162,8 @@ TEST(ShowOpenDialog, OffersThePreviousChoiceNextTime) {
 }
 
 TEST(ShowOpenDialog, CancelChangesNothing) {
-  struct Case {
-    const char* name;
-    void (*close)(HWND dialog);
-  };
-  const Case cases[] = {
-      {"Cancel", [](HWND d) { PressButton(d, IDCANCEL); }},
-      {"Esc", [](HWND d) { PostMessageA(FileNameField(d), WM_KEYDOWN, VK_ESCAPE, 0); }},
-      {"close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
-  };
   ChoiceFolder folder("cancel");
-  for (const Case& c : cases) {
+  for (const DialogClosing& c : dialog_closings) {
     SCOPED_TRACE(c.name);
     OpenFileDialog dialog;
     dialog.initial_directory = folder.path();

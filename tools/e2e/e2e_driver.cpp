@@ -282,16 +282,7 @@ TEST_F(EndToEndTest, BrowseOpensInTheProgramsFolderAndGivingUpChangesNothing) {
   Program program;
   ASSERT_TRUE(program.Start(program_file, elsewhere.path()));
 
-  struct Way {
-    const char* name;
-    void (*close)(HWND dialog);
-  };
-  const Way ways[] = {
-      {"Cancel", [](HWND d) { PressButton(d, IDCANCEL); }},
-      {"Esc", [](HWND d) { PostMessageA(FileNameField(d), WM_KEYDOWN, VK_ESCAPE, 0); }},
-      {"close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }},
-  };
-  for (const Way& way : ways) {
+  for (const DialogClosing& way : dialog_closings) {
     SCOPED_TRACE(way.name);
     const HWND dialog = driver::OpenBrowseDialog(program);
     ASSERT_NE(dialog, nullptr) << "no dialog owned by the main window";
