@@ -1,8 +1,10 @@
 // Runs the job on one file as if the path box held its path: writes the output file,
 // prints every log message, the time of each stage and the peak memory.
-//   txtdedup-bench FILE
+//   txtdedup-bench [--threads N] FILE     (N = 0, the default: one per logical processor)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "filter/bucket_table.h"
@@ -21,9 +23,10 @@ double MillisecondsSince(Clock::time_point start) {
 
 class BenchHost : public JobHost {
  public:
-  explicit BenchHost(std::string path) : path_(std::move(path)) {}
+  BenchHost(std::string path, std::int32_t threads) : path_(std::move(path)), threads_(threads) {}
 
   std::string ReadPathBox() override { return path_; }
+  std::int32_t Threads() override { return threads_; }
 
   // The messages are the program's own GBK bytes; the log's " -" and line end are added
   // here as the window adds them.
@@ -45,6 +48,7 @@ class BenchHost : public JobHost {
 
  private:
   std::string path_;
+  std::int32_t threads_;
   Clock::time_point stage_start_ = Clock::now();
   double stage_ms_[4] = {};
   const char* stage_names_[4] = {};
@@ -53,8 +57,14 @@ class BenchHost : public JobHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: txtdedup-bench FILE\n");
+  std::int32_t threads = 0;
+  if (argc == 4 && std::strcmp(argv[1], "--threads") == 0) {
+    threads = std::atoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 2 || threads < 0) {
+    std::fprintf(stderr, "usage: txtdedup-bench [--threads N] FILE\n");
     return 2;
   }
   // What window creation does before any job can run.
@@ -64,7 +74,7 @@ int main(int argc, char** argv) {
   InitBucketStorage();
 
   const Clock::time_point start = Clock::now();
-  BenchHost host(argv[1]);
+  BenchHost host(argv[1], threads);
   RunJob(host);
   const double total_ms = MillisecondsSince(start);
 

@@ -1,22 +1,25 @@
 #include "filter/bucket_storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <new>
-#include <vector>
+
+// A slab's header; its slots follow it. Each slot is a pointer to the slab, then the
+// array, so that releasing an array finds its slab. A slot is done once it has been
+// released, or never handed out when its arena gave the slab up; the last done slot
+// frees the slab.
+struct Slab {
+  Slab(std::int32_t capacity, std::int32_t slots) : capacity(capacity), slots(slots) {}
+  const std::int32_t capacity;
+  const std::int32_t slots;
+  std::int32_t handed_out = 0;  // only the owning arena's thread touches it
+  std::atomic<std::int32_t> done{0};
+};
 
 namespace {
 
 constexpr std::size_t slab_bytes = 64 * 1024;
-
-// A slab's header; its slots follow it. Each slot is a pointer to the slab, then the
-// array, so that releasing an array finds its slab.
-struct Slab {
-  std::int32_t capacity;
-  std::int32_t slots;
-  std::int32_t handed_out = 0;
-  std::int32_t released = 0;
-};
 constexpr std::size_t slab_header = (sizeof(Slab) + 15) / 16 * 16;
 
 std::size_t SlotBytes(std::int32_t capacity) {
@@ -29,12 +32,16 @@ std::int32_t SlotsPerSlab(std::int32_t capacity) {
   return slots >= 4 ? static_cast<std::int32_t>(slots) : 1;
 }
 
-// The slab that arrays of a shared capacity are being handed out from, by capacity.
-std::vector<Slab*> open_slabs;
-
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
   char* memory = new char[slab_header + slots * SlotBytes(capacity)];
-  return new (memory) Slab{capacity, slots};
+  return new (memory) Slab(capacity, slots);
+}
+
+void MarkDone(Slab* slab, std::int32_t slots) {
+  if (slab->done.fetch_add(slots) + slots == slab->slots) {
+    slab->~Slab();
+    delete[] reinterpret_cast<char*>(slab);
+  }
 }
 
 char* Slot(Slab* slab, std::int32_t index) {
@@ -43,18 +50,28 @@ char* Slot(Slab* slab, std::int32_t index) {
 
 }  // namespace
 
-std::uint32_t* AllocateBucketArray(std::int32_t capacity) {
+BucketArena::~BucketArena() {
+  for (Slab* slab : open_slabs_) {
+    if (slab != nullptr)
+      MarkDone(slab, slab->slots - slab->handed_out);
+  }
+}
+
+std::uint32_t* BucketArena::Allocate(std::int32_t capacity) {
   const std::int32_t slots = SlotsPerSlab(capacity);
   Slab* slab;
   if (slots == 1) {
     slab = NewSlab(capacity, 1);
   } else {
-    if (open_slabs.size() <= static_cast<std::size_t>(capacity))
-      open_slabs.resize(capacity + 1);
-    Slab*& open = open_slabs[capacity];
-    if (open == nullptr || open->handed_out == open->slots)
+    if (open_slabs_.size() <= static_cast<std::size_t>(capacity))
+      open_slabs_.resize(capacity + 1);
+    Slab*& open = open_slabs_[capacity];
+    if (open == nullptr)
       open = NewSlab(capacity, slots);
     slab = open;
+    // A full slab is forgotten at once: from here on, releases alone decide its end.
+    if (slab->handed_out + 1 == slab->slots)
+      open = nullptr;
   }
   char* slot = Slot(slab, slab->handed_out++);
   *reinterpret_cast<Slab**>(slot) = slab;
@@ -64,12 +81,6 @@ std::uint32_t* AllocateBucketArray(std::int32_t capacity) {
 }
 
 void ReleaseBucketArray(void* array) {
-  if (array == nullptr)
-    return;
-  Slab* slab = *(reinterpret_cast<Slab**>(array) - 1);
-  if (++slab->released < slab->slots)
-    return;
-  if (slab->slots > 1 && open_slabs[slab->capacity] == slab)
-    open_slabs[slab->capacity] = nullptr;
-  delete[] reinterpret_cast<char*>(slab);
+  if (array != nullptr)
+    MarkDone(*(reinterpret_cast<Slab**>(array) - 1), 1);
 }

@@ -5,14 +5,32 @@
 // Why not the heap for each array: a pass grows its 131072 arrays in lockstep, so each
 // growth step leaves tens of thousands of freed blocks of the previous size behind. A heap
 // that walks its free lists in order (Wine's does) then spends minutes skipping them.
-// Used by the bucket table only, on the thread of the pass or at window creation, never
-// by two threads at once: nothing here takes a lock.
+//
+// Threads: each thread that grows buckets hands arrays out from an arena of its own, so
+// handing out takes no lock; an array may be released on any thread.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// `capacity` zeroed entries.
-std::uint32_t* AllocateBucketArray(std::int32_t capacity);
+struct Slab;
 
-// Gives back an array from AllocateBucketArray; null does nothing.
+class BucketArena {
+ public:
+  BucketArena() = default;
+  // The slabs still being handed out from are given up: each goes back to the heap once
+  // the arrays already handed out from it have been released.
+  ~BucketArena();
+  BucketArena(const BucketArena&) = delete;
+  BucketArena& operator=(const BucketArena&) = delete;
+
+  // `capacity` zeroed entries.
+  std::uint32_t* Allocate(std::int32_t capacity);
+
+ private:
+  // The slab that arrays of a shared capacity are being handed out from, by capacity.
+  std::vector<Slab*> open_slabs_;
+};
+
+// Gives back an array from BucketArena::Allocate; null does nothing.
 void ReleaseBucketArray(void* array);

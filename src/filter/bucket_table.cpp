@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "filter/bucket_storage.h"
-
 BucketTable bucket_table;
 
 void AllocateBucketTable() {
@@ -14,13 +12,13 @@ void AllocateBucketTable() {
 }
 
 void InitBucketStorage() {
+  BucketArena arena;
   for (std::int32_t b = 1; b <= bucket_count; ++b) {
     const std::int32_t i = BucketIndex(b);
     ReleaseBucketArray(bucket_table.bucket_checksums[i]);
     ReleaseBucketArray(bucket_table.bucket_lines[i]);
-    bucket_table.bucket_checksums[i] = AllocateBucketArray(first_capacity);
-    bucket_table.bucket_lines[i] =
-        reinterpret_cast<std::int32_t*>(AllocateBucketArray(first_capacity));
+    bucket_table.bucket_checksums[i] = arena.Allocate(first_capacity);
+    bucket_table.bucket_lines[i] = reinterpret_cast<std::int32_t*>(arena.Allocate(first_capacity));
     bucket_table.bucket_capacities[i] = first_capacity;
   }
 }
@@ -34,22 +32,23 @@ void ReleaseBucketTable() {
 
 namespace {
 template <typename T>
-void Grow(T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
+void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
   static_assert(sizeof(T) == 4, "bucket entries are 4 bytes");
-  T* grown = reinterpret_cast<T*>(AllocateBucketArray(new_capacity));
+  T* grown = reinterpret_cast<T*>(arena.Allocate(new_capacity));
   std::copy(entries, entries + old_capacity, grown);
   ReleaseBucketArray(entries);
   entries = grown;
 }
 }  // namespace
 
-void AddBucketEntry(std::int32_t bucket, std::uint32_t checksum, std::int32_t line_number) {
+void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
+                    std::int32_t line_number) {
   const std::int32_t i = BucketIndex(bucket);
   const std::int32_t count = ++bucket_table.bucket_counts[i];
   std::int32_t& capacity = bucket_table.bucket_capacities[i];
   if (capacity < count) {
-    Grow(bucket_table.bucket_checksums[i], capacity, capacity + capacity_step);
-    Grow(bucket_table.bucket_lines[i], capacity, capacity + capacity_step);
+    Grow(arena, bucket_table.bucket_checksums[i], capacity, capacity + capacity_step);
+    Grow(arena, bucket_table.bucket_lines[i], capacity, capacity + capacity_step);
     capacity += capacity_step;
   }
   bucket_table.bucket_lines[i][count - 1] = line_number;

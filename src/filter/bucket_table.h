@@ -2,11 +2,14 @@
 // of every line the current pass has kept in it, in two parallel arrays that start with
 // room for 20 entries and grow by 50. Start-up allocates the table, window creation
 // gives the buckets their first storage, each pass resets the counts and fills it, and
-// exit releases it. One pass at a time: nothing here takes a lock.
+// exit releases it. One pass at a time, and within a pass no two threads touch one
+// bucket: nothing here takes a lock.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "filter/bucket_storage.h"
 
 constexpr std::int32_t bucket_count = 65536;
 constexpr std::int32_t first_capacity = 20;
@@ -40,5 +43,7 @@ void InitBucketStorage();
 void ReleaseBucketTable();
 
 // Adds one entry to a bucket, growing its arrays by capacity_step when the new count
-// passes the capacity; entries already stored keep their positions and values.
-void AddBucketEntry(std::int32_t bucket, std::uint32_t checksum, std::int32_t line_number);
+// passes the capacity; entries already stored keep their positions and values. Grown
+// arrays come from the calling thread's arena.
+void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
+                    std::int32_t line_number);

@@ -1,25 +1,14 @@
 #include "filter/filter_duplicates.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 #include "filter/bucket_table.h"
+#include "filter/find_checksum.h"
+#include "filter/kept_marks.h"
 #include "filter/line_checksum.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TXTDEDUP_SSE2 1
-#endif
-
-#ifdef _MSC_VER
-#include <intrin.h>
-#endif
-
-#if defined(__GNUC__)
-#define TXTDEDUP_PREFETCH(address) __builtin_prefetch(address)
-#elif defined(TXTDEDUP_SSE2)
-#include <xmmintrin.h>
-#define TXTDEDUP_PREFETCH(address) _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0)
-#else
-#define TXTDEDUP_PREFETCH(address) ((void)(address))
-#endif
 
 std::int32_t FilterBucket(std::uint32_t checksum) {
   return checksum == 0 ? bucket_count : BucketNumber(checksum);
@@ -27,156 +16,231 @@ std::int32_t FilterBucket(std::uint32_t checksum) {
 
 namespace {
 
-// The position of the lowest set bit of a non-zero mask.
-inline int LowestBit(unsigned mask) {
-#ifdef _MSC_VER
-  unsigned long position;
-  _BitScanForward(&position, mask);
-  return static_cast<int>(position);
-#else
-  return __builtin_ctz(mask);
-#endif
+// A line's fate depends only on the earlier lines of its own bucket. So the pass takes
+// the lines a chunk at a time, sorts each chunk by groups of neighbouring buckets
+// (keeping input order within a group), and lets the workers take whole groups: each
+// bucket is then written by one thread only, its lines come in input order, and its
+// arrays stay in cache while its lines are decided, instead of one cache miss after
+// another for a bucket picked at random by every line.
+constexpr int group_shift = 4;
+constexpr std::int32_t group_count = bucket_count >> group_shift;
+
+// Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
+// sorted entries), so it is kept to a fraction of the list, but large enough that a
+// group's buckets are fetched once for many lines.
+std::int64_t ChunkLines(std::int64_t n) {
+  constexpr std::int64_t smallest = 1 << 19, largest = 1 << 23;
+  if (n <= 2 * smallest)
+    return n;
+  return std::min(largest, std::max(smallest, (n / 16 + 63) / 64 * 64));
 }
 
-struct Ahead {
+inline std::int32_t GroupOf(std::int32_t bucket) {
+  return BucketIndex(bucket) >> group_shift;
+}
+
+struct Entry {
   std::uint32_t checksum;
-  std::int32_t bucket;
-  std::int32_t candidate;  // a stored line with the same checksum, or 0
+  std::int32_t line;  // 1-based
 };
 
-// Position of the first of `count` checksums at or after `from` that equals `checksum`,
-// or `count` when there is none.
-inline std::int32_t FindChecksum(const std::uint32_t* checksums, std::int32_t from,
-                                 std::int32_t count, std::uint32_t checksum) {
-  std::int32_t k = from;
-#ifdef TXTDEDUP_SSE2
-  // Four entries at a time; the tail, and so every read, stays below the count.
-  const __m128i wanted = _mm_set1_epi32(static_cast<int>(checksum));
-  for (; k + 4 <= count; k += 4) {
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(checksums + k));
-    const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
-    if (hits != 0)
-      return k + LowestBit(static_cast<unsigned>(hits));
-  }
-#endif
-  for (; k < count; ++k) {
-    if (checksums[k] == checksum)
-      return k;
-  }
-  return count;
-}
-
-// True when the bucket already holds a line equal to `line`. Only entries with the
-// same full checksum have their texts compared; a collision does not stop the scan.
-bool BucketHoldsLine(std::int32_t bucket, std::uint32_t checksum, std::string_view line,
-                     const LineList& lines) {
-  const std::int32_t i = BucketIndex(bucket);
-  const std::uint32_t* checksums = bucket_table.bucket_checksums[i];
-  const std::int32_t* line_numbers = bucket_table.bucket_lines[i];
-  const std::int32_t count = bucket_table.bucket_counts[i];
-  for (std::int32_t k = FindChecksum(checksums, 0, count, checksum); k < count;
-       k = FindChecksum(checksums, k + 1, count, checksum)) {
-    if (lines.Line(line_numbers[k]) == line)
-      return true;
-  }
-  return false;
-}
-
-// The checksums of the next lines, worked out ahead of the line being decided, so that
-// their buckets are on the way from memory by the time they are scanned: a random
-// bucket costs several cache misses, and waiting for them one line at a time is most of
-// a pass over a large list. Each line is still hashed once.
-class Lookahead {
+// The lines of a group, decided in input order with a look-ahead: a line's bucket is
+// searched for its checksum some lines before the line is decided, and where an entry
+// matches (most likely the line's earlier copy) both texts are fetched early, since
+// comparing them costs several cache misses. The search is not repeated: entries are
+// only ever appended during a pass, so the decision goes on from where it stopped.
+class GroupDecider {
  public:
-  static constexpr std::int32_t distance = 16;          // a power of two
-  static constexpr std::int32_t fetched_entries = 256;  // of a bucket, at most
+  static constexpr std::int32_t distance = 32;  // a power of two
 
-  explicit Lookahead(const LineList& lines)
-      : lines_(lines),
-        n_(lines.Count()),
-        starts_(n_ > 0 ? lines.storage()->starts.data() : nullptr) {
-    for (std::int32_t t = 1; t <= distance; ++t)
-      Hash(t);
+  GroupDecider(const LineStorage& lines, const Entry* entries, std::int32_t begin, std::int32_t end)
+      : lines_(lines), entries_(entries), end_(end) {
+    for (std::int32_t e = begin; e < begin + distance; ++e)
+      Search(e);
   }
 
-  // The checksum and bucket of line t (bucket 0 for an empty line). Meanwhile line
-  // t + distance is hashed, and the line half-way there has its bucket's entries fetched.
-  Ahead Take(std::int32_t t) {
-    const Ahead here = ring_[t & (distance - 1)];
-    Hash(t + distance);
-    const Ahead& half = ring_[(t + distance / 2) & (distance - 1)];
-    if (half.bucket != 0) {
-      const std::int32_t i = BucketIndex(half.bucket);
-      const std::uint32_t* checksums = bucket_table.bucket_checksums[i];
-      const std::int32_t count = bucket_table.bucket_counts[i];
-      for (std::int32_t k = 0; k < count && k < fetched_entries; k += 16)
-        TXTDEDUP_PREFETCH(checksums + k);
+  // True when entry e repeats an earlier line; entry e + distance is searched meanwhile.
+  bool Repeats(std::int32_t e) {
+    const Ahead here = ring_[e & (distance - 1)];
+    Search(e + distance);
+    const Ahead& near = ring_[(e + 8) & (distance - 1)];
+    if (near.resume_count > near.from) {
+      TXTDEDUP_PREFETCH(lines_.Line(near.line).data());
+      TXTDEDUP_PREFETCH(lines_.Line(MatchedLine(near)).data());
     }
-    // A few lines ahead the entries are at hand: a stored line with the same checksum,
-    // most likely the line's earlier copy, has its text fetched, since comparing it
-    // costs two more misses (its start, then its bytes). Long buckets are left out:
-    // there a second scan costs more than the misses it hides.
-    Ahead& near = ring_[(t + distance / 4) & (distance - 1)];
-    near.candidate = 0;
-    const std::int32_t near_index = BucketIndex(near.bucket);
-    if (near.bucket != 0 && bucket_table.bucket_counts[near_index] <= fetched_entries) {
-      const std::int32_t i = near_index;
-      const std::int32_t count = bucket_table.bucket_counts[i];
-      const std::int32_t k =
-          FindChecksum(bucket_table.bucket_checksums[i], 0, count, near.checksum);
-      if (k < count) {
-        near.candidate = bucket_table.bucket_lines[i][k];
-        TXTDEDUP_PREFETCH(&starts_[near.candidate - 1]);
-      }
-    }
-    const Ahead& next = ring_[(t + 2) & (distance - 1)];
-    if (next.candidate != 0)
-      TXTDEDUP_PREFETCH(lines_.Line(next.candidate).data());
-    return here;
+    return HoldsLine(here);
   }
 
  private:
-  void Hash(std::int32_t t) {
-    Ahead& slot = ring_[t & (distance - 1)];
-    slot.bucket = 0;
-    if (t > n_)
-      return;
-    const std::string_view line = lines_.Line(t);
-    if (line.empty())
-      return;
-    slot.checksum = LineChecksum(line.data(), line.size());
-    slot.bucket = FilterBucket(slot.checksum);
-    const std::int32_t i = BucketIndex(slot.bucket);
-    TXTDEDUP_PREFETCH(&bucket_table.bucket_checksums[i]);
-    TXTDEDUP_PREFETCH(&bucket_table.bucket_counts[i]);
+  struct Ahead {
+    std::int32_t line;
+    std::uint32_t checksum;
+    std::int32_t index;         // of the bucket
+    std::int32_t from;          // the first entry that may match
+    std::int32_t resume_count;  // the bucket's count when it was searched
+  };
+
+  std::int32_t MatchedLine(const Ahead& ahead) const {
+    return bucket_table.bucket_lines[ahead.index][ahead.from];
   }
 
-  const LineList& lines_;
-  const std::int32_t n_;
-  const std::uint32_t* starts_;
+  void Search(std::int32_t e) {
+    if (e >= end_)
+      return;
+    Ahead& slot = ring_[e & (distance - 1)];
+    slot.line = entries_[e].line;
+    slot.checksum = entries_[e].checksum;
+    slot.index = BucketIndex(FilterBucket(slot.checksum));
+    slot.resume_count = bucket_table.bucket_counts[slot.index];
+    slot.from = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, slot.resume_count,
+                             slot.checksum);
+    if (slot.from < slot.resume_count) {
+      TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
+      TXTDEDUP_PREFETCH(&lines_.starts[MatchedLine(slot) - 1]);
+    }
+  }
+
+  // Only entries with the same full checksum have their texts compared; a collision
+  // does not stop the scan. Entries stored since the search are looked at too.
+  bool HoldsLine(const Ahead& ahead) const {
+    const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
+    const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
+    const std::int32_t count = bucket_table.bucket_counts[ahead.index];
+    for (std::int32_t k = FindChecksum(checksums, ahead.from, count, ahead.checksum); k < count;
+         k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
+      if (lines_.Line(line_numbers[k]) == lines_.Line(ahead.line))
+        return true;
+    }
+    return false;
+  }
+
+  const LineStorage& lines_;
+  const Entry* entries_;
+  const std::int32_t end_;
   Ahead ring_[distance] = {};
+};
+
+class Pass {
+ public:
+  Pass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits)
+      : lines_(lines),
+        pool_(pool),
+        workers_(pool.size()),
+        n_(lines.Count()),
+        chunk_lines_(ChunkLines(n_)),
+        checksums_(new std::uint32_t[chunk_lines_]),
+        entries_(new Entry[chunk_lines_]),
+        group_counts_(static_cast<std::size_t>(workers_) * group_count),
+        group_begins_(group_count + 1),
+        marks_(kept_bits, workers_, chunk_lines_),
+        arenas_(workers_) {}
+
+  void Run() {
+    for (std::int64_t first = 0; first < n_; first += chunk_lines_) {
+      const std::int64_t end = std::min<std::int64_t>(n_, first + chunk_lines_);
+      pool_.Run([&](std::int32_t w) { HashPiece(w, first, end); });
+      PlaceGroups();
+      pool_.Run([&](std::int32_t w) { SortPiece(w, first, end); });
+      next_group_.store(0);
+      pool_.Run([&](std::int32_t w) { DecideGroups(w, first); });
+      pool_.Run([&](std::int32_t w) { marks_.Merge(w, first, end); });
+    }
+  }
+
+ private:
+  std::int64_t PieceFirst(std::int32_t w, std::int64_t first, std::int64_t end) const {
+    return first + PieceBegin(end - first, workers_, w);
+  }
+
+  // Each line of the worker's piece is hashed, once, and counted in its group.
+  void HashPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
+    std::int32_t* counts = &group_counts_[static_cast<std::size_t>(w) * group_count];
+    std::fill_n(counts, group_count, 0);
+    const std::int64_t piece_end = PieceFirst(w + 1, first, end);
+    for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
+      const std::string_view line = lines_.Line(static_cast<std::int32_t>(t + 1));
+      if (line.empty())
+        continue;
+      const std::uint32_t checksum = LineChecksum(line.data(), line.size());
+      checksums_[t - first] = checksum;
+      ++counts[GroupOf(FilterBucket(checksum))];
+    }
+  }
+
+  // Where each worker's lines of each group go: groups in order, and within a group the
+  // workers' pieces in order, so that every group's lines keep their input order.
+  void PlaceGroups() {
+    std::int32_t place = 0;
+    for (std::int32_t g = 0; g < group_count; ++g) {
+      group_begins_[g] = place;
+      for (std::int32_t w = 0; w < workers_; ++w) {
+        std::int32_t& count = group_counts_[static_cast<std::size_t>(w) * group_count + g];
+        const std::int32_t lines = count;
+        count = place;
+        place += lines;
+      }
+    }
+    group_begins_[group_count] = place;
+  }
+
+  void SortPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
+    std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
+    const std::int64_t piece_end = PieceFirst(w + 1, first, end);
+    for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
+      if (lines_.Line(static_cast<std::int32_t>(t + 1)).empty())
+        continue;
+      const std::uint32_t checksum = checksums_[t - first];
+      entries_[places[GroupOf(FilterBucket(checksum))]++] = {checksum,
+                                                             static_cast<std::int32_t>(t + 1)};
+    }
+  }
+
+  // The worker takes groups until none is left and decides their lines in input order.
+  void DecideGroups(std::int32_t w, std::int64_t first) {
+    BucketArena& arena = arenas_[w];
+    for (;;) {
+      const std::int32_t g = next_group_.fetch_add(1);
+      if (g >= group_count)
+        return;
+      const std::int32_t end = group_begins_[g + 1];
+      GroupDecider decider(lines_, entries_.get(), group_begins_[g], end);
+      for (std::int32_t e = group_begins_[g]; e < end; ++e) {
+        if (decider.Repeats(e))
+          continue;
+        const Entry entry = entries_[e];
+        AddBucketEntry(arena, FilterBucket(entry.checksum), entry.checksum, entry.line);
+        marks_.Mark(w, entry.line - 1 - first);
+      }
+    }
+  }
+
+  const LineStorage& lines_;
+  WorkerPool& pool_;
+  const std::int32_t workers_;
+  const std::int64_t n_;
+  const std::int64_t chunk_lines_;
+  std::unique_ptr<std::uint32_t[]> checksums_;  // of the chunk's lines
+  std::unique_ptr<Entry[]> entries_;            // the chunk's lines sorted by group
+  std::vector<std::int32_t> group_counts_;      // per worker and group
+  std::vector<std::int32_t> group_begins_;
+  KeptMarks marks_;
+  std::vector<BucketArena> arenas_;
+  std::atomic<std::int32_t> next_group_{0};
 };
 
 }  // namespace
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
-  kept.Reset(lines);
-  for (std::int32_t b = 1; b <= bucket_count; ++b) {
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+  for (std::int32_t b = 1; b <= bucket_count; ++b)
     bucket_table.bucket_counts[BucketIndex(b)] = 0;
-  }
+  std::uint64_t* kept_bits = kept.Reset(lines);
+  if (lines.Count() > 0)
+    Pass(*lines.storage(), pool, kept_bits).Run();
+  kept.Seal(pool);
+  return kept.Count();
+}
 
-  const std::int32_t n = lines.Count();
-  std::int32_t retained = 0;
-  Lookahead lookahead(lines);
-  for (std::int32_t t = 1; t <= n; ++t) {
-    const Ahead ahead = lookahead.Take(t);
-    if (ahead.bucket == 0)
-      continue;  // an empty line
-    if (BucketHoldsLine(ahead.bucket, ahead.checksum, lines.Line(t), lines))
-      continue;
-    ++retained;
-    AddBucketEntry(ahead.bucket, ahead.checksum, t);
-    kept.Append(t);
-  }
-  return retained;
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
+  WorkerPool one_thread(1);
+  return FilterDuplicates(lines, kept, one_thread);
 }

@@ -11,17 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "filter/bits.h"
 #include "filter/byte_buffer.h"
+#include "filter/worker_pool.h"
 
 // A text cut into lines: line i (0-based here) runs from starts[i] up to the separator
 // that ends it, which is separator_length bytes before starts[i + 1]. The last start is
 // where a line after the end of the text would begin.
 struct LineStorage {
   ByteBuffer text;
-  std::vector<std::uint32_t> starts;
+  std::unique_ptr<std::uint32_t[]> starts;  // line_count + 1 of them, or none
+  std::int32_t line_count = 0;
   std::uint32_t separator_length = 0;
 
-  std::int32_t Count() const { return starts.empty() ? 0 : std::int32_t(starts.size() - 1); }
+  std::int32_t Count() const { return line_count; }
 
   // The only place where a 1-based line number turns into a position.
   std::string_view Line(std::int32_t number) const {
@@ -44,21 +47,37 @@ class LineList {
   std::shared_ptr<const LineStorage> storage_;
 };
 
+// The lines one pass keeps, as one bit for each line of its list, lowest bit first, and
+// for every 64 lines the number of kept lines before them: an eighth of a byte and a
+// half a line in all, where an array of line numbers would take four bytes a kept line.
 class KeptList {
  public:
-  // Empties the list and makes it take its lines from `lines`.
-  void Reset(const LineList& lines) {
-    storage_ = lines.storage();
-    line_numbers_.clear();
-  }
-  void Append(std::int32_t line_number) { line_numbers_.push_back(line_number); }
+  // Empties the list and makes it take its lines from `lines`. Returns the cleared bits,
+  // which the pass sets; Seal then counts them.
+  std::uint64_t* Reset(const LineList& lines);
+  void Seal(WorkerPool& pool);
 
-  std::int32_t Count() const { return std::int32_t(line_numbers_.size()); }
-  std::string_view Line(std::int32_t number) const {
-    return storage_->Line(line_numbers_[number - 1]);
+  std::int32_t Count() const { return count_; }
+
+  // The number-th kept line (1-based); finding it takes a binary search.
+  std::string_view Line(std::int32_t number) const;
+
+  // The kept lines in input order, a range of 64-line words at a time, for whoever reads
+  // them all: words [first, end) hold kept lines KeptBefore(first) + 1 onwards.
+  std::int64_t Words() const { return static_cast<std::int64_t>(bits_.size()); }
+  std::int32_t KeptBefore(std::int64_t word) const { return kept_before_[word]; }
+  template <typename Visit>  // visit(line_number)
+  void ForEach(std::int64_t first, std::int64_t end, Visit visit) const {
+    for (std::int64_t k = first; k < end; ++k) {
+      for (std::uint64_t bits = bits_[k]; bits != 0; bits &= bits - 1)
+        visit(static_cast<std::int32_t>(k * 64 + LowestBit(bits) + 1));
+    }
   }
+  const LineStorage& storage() const { return *storage_; }
 
  private:
   std::shared_ptr<const LineStorage> storage_;
-  std::vector<std::int32_t> line_numbers_;
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::int32_t> kept_before_;  // one more than bits_
+  std::int32_t count_ = 0;
 };

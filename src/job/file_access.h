@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filter/byte_buffer.h"
+#include "filter/worker_pool.h"
 
 class OutputFile {
  public:
@@ -33,6 +34,11 @@ class FileAccess {
   // 0 or 2 GiB or more, the memory cannot be obtained, or reading fails. A short read
   // gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
+
+  // The same, read by the pool's workers side by side where the access can.
+  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&) {
+    return ReadWholeFile(path);
+  }
 
   // Creates the file anew (an existing one is emptied), for writing, letting others
   // read and write it meanwhile; null when that fails.

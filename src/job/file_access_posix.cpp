@@ -1,5 +1,7 @@
 #include "job/file_access.h"
 
+#include "job/read_in_pieces.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -63,6 +65,11 @@ class PosixOutputFile final : public OutputFile {
 class PosixFileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
+    WorkerPool one_thread(1);
+    return ReadWholeFile(path, one_thread);
+  }
+
+  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
     if (path.empty())
       return {};
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -76,19 +83,21 @@ class PosixFileAccess final : public FileAccess {
     ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(status.st_size));
     if (buffer.empty())
       return {};
-    // One logical read; the kernel hands over at most about 2 GiB per call.
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-      const ssize_t got = read(file.get(), buffer.data() + filled, buffer.size() - filled);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got < 0)
-        return {};
-      if (got == 0)
-        break;
-      filled += static_cast<std::size_t>(got);
-    }
-    buffer.Shrink(filled);
+    ReadInPieces(
+        buffer, pool, [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
+          std::int64_t filled = 0;
+          while (filled < size) {
+            const ssize_t got = pread(file.get(), bytes + filled, size - filled, offset + filled);
+            if (got < 0 && errno == EINTR)
+              continue;
+            if (got < 0)
+              return std::int64_t{-1};
+            if (got == 0)
+              break;
+            filled += got;
+          }
+          return filled;
+        });
     return buffer;
   }
 

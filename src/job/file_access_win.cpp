@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "job/read_in_pieces.h"
+
 namespace {
 
 // A file handle, whose empty value is INVALID_HANDLE_VALUE (not NULL, as for threads).
@@ -54,15 +56,24 @@ class Win32OutputFile final : public OutputFile {
   std::string path_;
 };
 
+HANDLE OpenForReading(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
 class Win32FileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
+    WorkerPool one_thread(1);
+    return ReadWholeFile(path, one_thread);
+  }
+
+  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
     if (path.empty())
       return {};
     // Others may only read meanwhile, so a file that another program is writing is
     // refused rather than read half-written.
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle file(OpenForReading(path));
     if (!file.valid())
       return {};
     LARGE_INTEGER size;
@@ -72,11 +83,31 @@ class Win32FileAccess final : public FileAccess {
     ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(size.QuadPart));
     if (buffer.empty())
       return {};
-    DWORD read = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-      return {};
-    }
-    buffer.Shrink(read);
+    // Reads through one handle are done one at a time, so every other worker opens one
+    // of its own. The first handle stays open: nobody can write the file meanwhile.
+    ReadInPieces(
+        buffer, pool, [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
+          FileHandle own(w == 0 ? INVALID_HANDLE_VALUE : OpenForReading(path));
+          const HANDLE handle = w == 0 ? file.get() : own.get();
+          if (handle == INVALID_HANDLE_VALUE)
+            return std::int64_t{-1};
+          std::int64_t filled = 0;
+          while (filled < count) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset + filled);
+            at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
+            DWORD got = 0;
+            if (!ReadFile(handle, bytes + filled, static_cast<DWORD>(count - filled), &got, &at)) {
+              if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+              return std::int64_t{-1};
+            }
+            if (got == 0)
+              break;
+            filled += got;
+          }
+          return filled;
+        });
     return buffer;
   }
 

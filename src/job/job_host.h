@@ -3,6 +3,7 @@
 // job's thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The stages whose end a host may want to see, for timing.
@@ -22,6 +23,10 @@ class JobHost {
   virtual bool StopRequested() { return false; }
 
   virtual void StageFinished(JobStage) {}
+
+  // How many threads the job may use; 0, the program's choice, means one for each
+  // logical processor.
+  virtual std::int32_t Threads() { return 0; }
 
  protected:
   ~JobHost() = default;

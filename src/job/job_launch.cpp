@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "filter/worker_pool.h"
 #include "job/run_job.h"
 #include "job/thread_object.h"
 #include "texts/program_texts.h"
@@ -40,6 +41,12 @@ class StoppableHost final : public JobHost {
   JobHost& window_;
 };
 
+// The job's own thread runs at the highest priority; the pool's other workers run below
+// the window's thread, so that however many there are, the window always gets its turn.
+void LowerWorkerPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 }  // namespace
 
 void OnProcessClicked(JobLaunchHost& host) {
@@ -72,6 +79,7 @@ void OnJobEnded() {
 
 DWORD WINAPI JobThreadMain(LPVOID) {
   JobLaunchHost& host = *launch_host;
+  WorkerPool::SetThreadStartHook(LowerWorkerPriority);
   {
     StoppableHost job_host(host);
     RunJob(job_host);

@@ -15,7 +15,12 @@
 
 #include "filter/byte_buffer.h"
 #include "filter/line_list.h"
+#include "filter/worker_pool.h"
 
 // Takes `text` (which holds no NUL byte) and returns its lines. `separator` must not be
-// empty. No allocation per line: the lines stay where they are in the text.
+// empty. No allocation per line: the lines stay where they are in the text. The pool's
+// workers search pieces of the text side by side.
+LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool);
+
+// The same on the calling thread alone.
 LineList SplitText(ByteBuffer text, std::string_view separator);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ TEST(BucketStorageTest, ArraysStayApartThroughRandomGrowthAndRelease) {
     std::uint32_t mark;
   };
   std::vector<Held> held;
+  BucketArena arena;
   const std::int32_t capacities[] = {20, 70, 120, 170, 5020, 20020};
   for (std::uint32_t round = 1; round <= 20000; ++round) {
     if (!held.empty() && random() % 3 == 0) {
@@ -30,7 +32,7 @@ TEST(BucketStorageTest, ArraysStayApartThroughRandomGrowthAndRelease) {
       continue;
     }
     const std::int32_t capacity = capacities[random() % 6];
-    std::uint32_t* array = AllocateBucketArray(capacity);
+    std::uint32_t* array = arena.Allocate(capacity);
     for (std::int32_t k = 0; k < capacity; ++k) {
       ASSERT_EQ(array[k], 0u);
       array[k] = round * 100000 + k;
@@ -43,6 +45,39 @@ TEST(BucketStorageTest, ArraysStayApartThroughRandomGrowthAndRelease) {
     ReleaseBucketArray(h.array);
   }
   ReleaseBucketArray(nullptr);
+}
+
+// Threads hand out from arenas of their own and release each other's arrays, as the
+// workers of a pass do with buckets grown in an earlier pass.
+TEST(BucketStorageTest, ArraysReleasedOnOtherThreadsStayApart) {
+  constexpr int threads = 4, arrays = 3000;
+  std::vector<std::vector<std::uint32_t*>> handed(threads);
+  auto fill = [&](int t) {
+    BucketArena arena;
+    for (int k = 0; k < arrays; ++k) {
+      std::uint32_t* array = arena.Allocate(k % 2 == 0 ? 20 : 170);
+      array[0] = t * arrays + k;
+      handed[t].push_back(array);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back(fill, t);
+  for (std::thread& worker : workers)
+    worker.join();
+  workers.clear();
+  // Each thread checks and releases the arrays of the next one.
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      const int owner = (t + 1) % threads;
+      for (int k = 0; k < arrays; ++k) {
+        EXPECT_EQ(handed[owner][k][0], std::uint32_t(owner * arrays + k));
+        ReleaseBucketArray(handed[owner][k]);
+      }
+    });
+  }
+  for (std::thread& worker : workers)
+    worker.join();
 }
 
 }  // namespace

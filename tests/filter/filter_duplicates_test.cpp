@@ -148,4 +148,87 @@ TEST_F(FilterDuplicatesTest, AgreesWithAHashSetOnRandomLines) {
   EXPECT_EQ(Lines(kept), expected);
 }
 
+// Everything a pass leaves in the table that a later reader may see: every bucket's
+// count and capacity and its entries in use.
+struct TableSnapshot {
+  std::vector<std::int32_t> counts, capacities;
+  std::vector<std::uint32_t> checksums;
+  std::vector<std::int32_t> lines;
+  bool operator==(const TableSnapshot& other) const {
+    return counts == other.counts && capacities == other.capacities &&
+           checksums == other.checksums && lines == other.lines;
+  }
+};
+
+TableSnapshot Snapshot() {
+  TableSnapshot table;
+  for (std::int32_t i = 0; i < bucket_count; ++i) {
+    table.counts.push_back(bucket_table.bucket_counts[i]);
+    table.capacities.push_back(bucket_table.bucket_capacities[i]);
+    for (std::int32_t k = 0; k < bucket_table.bucket_counts[i]; ++k) {
+      table.checksums.push_back(bucket_table.bucket_checksums[i][k]);
+      table.lines.push_back(bucket_table.bucket_lines[i][k]);
+    }
+  }
+  return table;
+}
+
+// Lines that crowd a few buckets past 20, 70 and 120 entries with full collisions, zero
+// low halves and checksum 0, repeated out of order, among many ordinary lines: enough of
+// them that the pass takes them in several chunks.
+std::vector<std::string> CrowdedLines() {
+  std::mt19937 random(21);
+  std::vector<std::string> forged;
+  for (std::uint32_t k = 0; k < 130; ++k)
+    forged.push_back(ForceLine("c" + std::to_string(k), (k % 3 + 1) << 16 | 0x2222));
+  for (std::uint32_t k = 1; k <= 80; ++k)
+    forged.push_back(ForceLine("h" + std::to_string(k), 0x2222u << 16));  // zero low half
+  for (std::uint32_t k = 1; k <= 30; ++k)
+    forged.push_back(ForceLine("z" + std::to_string(k), 0));
+  for (std::uint32_t k = 1; k <= 75; ++k)
+    forged.push_back(ForceLine("g", k << 16 | 0x0777));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1200000; ++i) {
+    if (random() % 50 == 0) {
+      lines.push_back(forged[random() % forged.size()]);
+      continue;
+    }
+    std::string line(random() % 7, ' ');
+    for (char& ch : line)
+      ch = "abcdefgh\x81\xFE"[random() % 10];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// However many workers share a pass, it keeps the same lines and leaves the table entry
+// for entry as one thread does, also after a pass that grew buckets.
+TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
+  const LineList lines = MakeLineList(CrowdedLines());
+  const LineList next = MakeLineList({"a", "b", "a", "fresh"});
+  std::vector<std::string> one_kept;
+  TableSnapshot one_table, one_next_table;
+  {
+    KeptList kept;
+    FilterDuplicates(lines, kept);
+    one_kept = Lines(kept);
+    one_table = Snapshot();
+    EXPECT_GT(Count(0x2222), 120);
+    EXPECT_EQ(Count(65536), 30);
+    FilterDuplicates(next, kept);
+    one_next_table = Snapshot();
+  }
+  for (const std::int32_t workers : {2, 7}) {
+    SCOPED_TRACE(workers);
+    InitBucketStorage();
+    WorkerPool pool(workers);
+    KeptList kept;
+    EXPECT_EQ(FilterDuplicates(lines, kept, pool), std::int32_t(one_kept.size()));
+    EXPECT_EQ(Lines(kept), one_kept);
+    EXPECT_TRUE(Snapshot() == one_table);
+    FilterDuplicates(next, kept, pool);
+    EXPECT_TRUE(Snapshot() == one_next_table);
+  }
+}
+
 }  // namespace

@@ -16,8 +16,10 @@ ByteBuffer Buffer(const std::string& text) {
   return buffer;
 }
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator = "\r\n") {
-  const LineList lines = SplitText(Buffer(text), separator);
+std::vector<std::string> Split(const std::string& text, const std::string& separator = "\r\n",
+                               std::int32_t workers = 1) {
+  WorkerPool pool(workers);
+  const LineList lines = SplitText(Buffer(text), separator, pool);
   std::vector<std::string> pieces;
   for (std::int32_t i = 1; i <= lines.Count(); ++i)
     pieces.emplace_back(lines.Line(i));
@@ -77,18 +79,34 @@ TEST(SplitTextTest, CutsAtSeparatorsThatBeginACharacter) {
   }
 }
 
+// Several workers cut the text into pieces whose borders fall anywhere: inside a
+// separator, inside a character, inside a run of lead bytes.
 TEST(SplitTextTest, AgreesWithTheCharacterByCharacterScan) {
   std::mt19937 random(5);
   const char alphabet[] = {'\r', '\n', '\x81', 'a', '\xFF', '\x80'};
-  for (const std::string separator : {"\r\n", "\r", "ab", "\x81\r"}) {
-    for (int round = 0; round < 2000; ++round) {
-      std::string text(random() % 40, ' ');
-      for (char& ch : text)
-        ch = alphabet[random() % sizeof alphabet];
-      SCOPED_TRACE(::testing::PrintToString(text) + " at " + ::testing::PrintToString(separator));
-      ASSERT_EQ(Split(text, separator), ReferenceSplit(text, separator));
+  for (const std::string separator : {"\r\n", "\r", "ab", "aa", "\x81\r"}) {
+    for (const std::int32_t workers : {1, 3, 8}) {
+      for (int round = 0; round < 1000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& ch : text)
+          ch = alphabet[random() % sizeof alphabet];
+        SCOPED_TRACE(::testing::PrintToString(text) + " at " + ::testing::PrintToString(separator) +
+                     " with " + std::to_string(workers));
+        ASSERT_EQ(Split(text, separator, workers), ReferenceSplit(text, separator));
+      }
     }
   }
+}
+
+TEST(SplitTextTest, WorkersAgreeOnALongMixedText) {
+  std::mt19937 random(8);
+  const char alphabet[] = {'\r', '\n', '\xB0', '\xA1', 'a', '\r', '\n', '\xFE'};
+  std::string text(300000, ' ');
+  for (char& ch : text)
+    ch = alphabet[random() % sizeof alphabet];
+  const std::vector<std::string> expected = ReferenceSplit(text, "\r\n");
+  for (const std::int32_t workers : {2, 7, 16})
+    EXPECT_EQ(Split(text, "\r\n", workers), expected) << workers;
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ inline LineList MakeLineList(const std::vector<std::string>& lines) {
   auto storage = std::make_shared<LineStorage>();
   storage->separator_length = 2;
   std::string joined;
-  storage->starts.push_back(0);
-  for (const std::string& line : lines) {
-    joined += line + "\r\n";
-    storage->starts.push_back(static_cast<std::uint32_t>(joined.size()));
+  storage->line_count = static_cast<std::int32_t>(lines.size());
+  storage->starts.reset(new std::uint32_t[lines.size() + 1]);
+  storage->starts[0] = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    joined += lines[i] + "\r\n";
+    storage->starts[i + 1] = static_cast<std::uint32_t>(joined.size());
   }
   storage->text = ByteBuffer::TryAllocate(joined.size());
   if (!joined.empty())

@@ -1,0 +1,18 @@
+// Reading a whole file into its buffer in pieces, one per worker, side by side: a large
+// read is mostly the copying and the faulting in of fresh memory, which spread over the
+// processors. Used by both file accesses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "filter/byte_buffer.h"
+#include "filter/worker_pool.h"
+
+// Reads `buffer.size()` bytes. read_piece(worker, offset, bytes, size) reads into
+// `bytes` from the file's `offset` until `size` bytes arrived or the file ended, and
+// returns how many arrived, or -1 on a read error. An error anywhere gives an empty
+// buffer; a piece that came short (the file got shorter) ends the bytes there.
+void ReadInPieces(ByteBuffer& buffer, WorkerPool& pool,
+                  const std::function<std::int64_t(std::int32_t worker, std::int64_t offset,
+                                                   char* bytes, std::int64_t size)>& read_piece);
