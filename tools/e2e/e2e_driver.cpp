@@ -1,8 +1,10 @@
 // The end-to-end driver: starts TxtDedup.exe, drives its window from outside and checks
-// the log and the output file. With --demo WORD_LIST SCREENSHOT.bmp it runs one job on a
+// the log and the output file. With --time WORD_LIST it times one job through the window.
+// With --demo WORD_LIST SCREENSHOT.bmp it runs one job on a
 // word list instead, prints the log as UTF-8, saves a screenshot and closes the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -412,9 +414,46 @@ int RunDemo(const std::string& word_list, const std::string& screenshot) {
   return closed && saved && exit_code == 0 ? 0 : 1;
 }
 
+// Times one job through the window, from the click to the closing line, and meanwhile
+// keeps asking the window for an answer, to see how long it ever keeps one waiting.
+int RunTiming(const std::string& word_list) {
+  Program program;
+  if (!program.Start(program_file)) {
+    std::fprintf(stderr, "TxtDedup.exe did not open its window\n");
+    return 1;
+  }
+  program.SetPath(driver::WindowsPath(word_list));
+  LARGE_INTEGER frequency, clicked, now;
+  QueryPerformanceFrequency(&frequency);
+  auto milliseconds = [&](LARGE_INTEGER from, LARGE_INTEGER to) {
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
+  };
+  QueryPerformanceCounter(&clicked);
+  program.Click(按钮2);
+  double slowest_answer = 0;
+  bool closed = false;
+  while (!closed && !program.Exited()) {
+    LARGE_INTEGER asked;
+    QueryPerformanceCounter(&asked);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(program.window(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    QueryPerformanceCounter(&now);
+    slowest_answer = std::max(slowest_answer, milliseconds(asked, now));
+    const std::vector<std::string> lines = program.LogLines();
+    closed = !lines.empty() && IsClosingLine(lines.back());
+  }
+  QueryPerformanceCounter(&now);
+  std::printf("click to closing line: %.1f ms\nslowest answer meanwhile: %.1f ms\n",
+              milliseconds(clicked, now), slowest_answer);
+  program.Post(WM_CLOSE);
+  return closed && program.WaitForExit(60000) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--time")
+    return RunTiming(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--demo")
     return RunDemo(argv[2], argv[3]);
   testing::InitGoogleTest(&argc, argv);
