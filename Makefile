@@ -38,3 +38,11 @@ win64:
 
 clean:
 	rm -rf build
+
+# Times the job against other line-dedup tools: build/bench/bench.md and bench.png.
+# Shorter runs: BENCH_SIZES, BENCH_RUNS, BENCH_SLOW_PEERS_MAX_LINES (tools/bench/run-bench.sh).
+BENCH_PACKAGES := john time gnuplot-nox
+.PHONY: bench
+bench: deps native
+	@tools/install-deps.sh $(BENCH_PACKAGES)
+	@tools/bench/run-bench.sh
