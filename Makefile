@@ -4,7 +4,7 @@ SHELL := /bin/bash
 
 PACKAGES := cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 \
             xvfb x11-utils xdotool imagemagick googletest libgtest-dev libbenchmark-dev \
-            locales fonts-wqy-microhei mawk gawk coreutils
+            locales fonts-wqy-microhei mawk gawk coreutils fonts-wine python3
 
 # Wine: a private prefix, code page 936 through the Chinese locale, no prompts for
 # the Mono and Gecko add-ons, and quiet.
@@ -13,7 +13,7 @@ export WINEDEBUG := -all
 export WINEDLLOVERRIDES := mscoree,mshtml=
 export LC_ALL := zh_CN.UTF-8
 
-.PHONY: all test run build deps native win64 clean
+.PHONY: all test run build deps native win64 clean dist dist-check
 
 all: build
 
@@ -36,8 +36,16 @@ win64:
 	@[ -f build/win64/build.ninja ] || cmake --preset win64 >/dev/null
 	@cmake --build --preset win64
 
+# The portable download dist/TxtDedup-<version>-win64.zip, and the proof that two
+# clean clones build it byte for byte the same.
+dist: deps
+	@tools/make-dist.sh
+
+dist-check: deps
+	@tools/dist-check.sh
+
 clean:
-	rm -rf build
+	rm -rf build dist
 
 # Times the job against other line-dedup tools: build/bench/bench.md and bench.png.
 # Shorter runs: BENCH_SIZES, BENCH_RUNS, BENCH_SLOW_PEERS_MAX_LINES (tools/bench/run-bench.sh).

@@ -3,6 +3,8 @@
 # The sources are UTF-8; every string literal is compiled to GBK (code page 936),
 # the ANSI code page of the systems the program is written for.
 if(MSVC)
+  # The C and C++ runtime linked in, so the program needs no VC++ runtime DLLs.
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
   add_compile_options(/W4 /source-charset:utf-8 /execution-charset:.936)
   add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
 else()
@@ -10,7 +12,20 @@ else()
                       -finput-charset=UTF-8 -fexec-charset=GBK)
 endif()
 
+if(WIN32)
+  # Windows 7 is the oldest system the program runs on: the headers then declare no
+  # call that it lacks.
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
 if(WIN32 AND NOT MSVC)
   # One self-contained executable: no libstdc++, libgcc or winpthread DLLs beside it.
-  add_link_options(-static)
+  # No time stamp in the PE header, so that two builds of one source are the same bytes.
+  add_link_options(-static -Wl,--no-insert-timestamp)
+endif()
+
+if(NOT MSVC)
+  # No build folder in the output (file names in assertions and debug information).
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 endif()

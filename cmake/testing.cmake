@@ -3,21 +3,31 @@
 # Natively GoogleTest comes from the installed package. For Windows it is compiled
 # from source by the same compiler (Debian ships it in /usr/src/googletest); a Windows
 # developer may point TXTDEDUP_GTEST_SOURCE_DIR at a GoogleTest checkout instead.
-if(CMAKE_CROSSCOMPILING OR WIN32)
-  set(TXTDEDUP_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+if(CMAKE_CROSSCOMPILING)
+  set(gtest_default_sources "/usr/src/googletest")
 endif()
+set(TXTDEDUP_GTEST_SOURCE_DIR "${gtest_default_sources}" CACHE PATH "GoogleTest sources to build")
 
 if(TXTDEDUP_GTEST_SOURCE_DIR AND EXISTS "${TXTDEDUP_GTEST_SOURCE_DIR}/CMakeLists.txt")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  # With MSVC, GoogleTest takes the same static runtime as the program's code.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(CMAKE_POLICY_DEFAULT_CMP0091 NEW)
   add_subdirectory(${TXTDEDUP_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(NOT TARGET GTest::gtest)  # newer GoogleTest releases define the aliases themselves
     add_library(GTest::gtest ALIAS gtest)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    # A plain configure on a machine without GoogleTest still builds the program.
+    message(STATUS "GoogleTest not found: the tests are not built. Point "
+                   "TXTDEDUP_GTEST_SOURCE_DIR at its sources, or GTest_DIR at an install.")
+    set(TXTDEDUP_BUILD_TESTS OFF)
+    return()
+  endif()
 endif()
 
 # Where each test writes its GoogleTest XML report; the Makefile sums them up.
@@ -40,7 +50,8 @@ function(txtdedup_add_test name)
   if(NOT ARG_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+                             ${TXTDEDUP_GENERATED_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml"

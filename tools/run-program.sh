@@ -24,15 +24,19 @@ virtual_display_start
 trap 'wine_session_stop; virtual_display_stop' EXIT
 wine_session_start
 
-sample=build/run/sample_words.txt
+# On the prefix's drive C, so the window shows a path as a user's would look.
+sample_folder=$WINEPREFIX/drive_c/词表
+sample=$sample_folder/常用词.txt
+mkdir -p "$sample_folder"
 rm -f "$sample" "${sample}_OK.txt" build/run/window.bmp build/run/window.png
 # The program reads GBK with CR LF line ends; the list is kept readable as UTF-8.
 iconv -f UTF-8 -t GBK tools/e2e/sample_words.txt | sed 's/$/\r/' >"$sample"
 
 status=0
-wine "$driver" --demo "$PWD/$sample" "$PWD/build/run/window.bmp" || status=$?
+wine "$driver" --demo 'C:\词表\常用词.txt' "$PWD/build/run/window.bmp" || status=$?
 if [[ -f build/run/window.bmp ]]; then
-  convert build/run/window.bmp build/run/window.png && rm build/run/window.bmp
-  echo "Screenshot of the window: build/run/window.png"
+  # No time stamps in the picture, so an unchanged window gives an unchanged file.
+  convert build/run/window.bmp -strip build/run/window.png && rm build/run/window.bmp
+  echo "Screenshot of the window: build/run/window.png (docs/window.png is a copy)"
 fi
 exit $status

@@ -29,6 +29,13 @@ wine_session_start() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+  # Wine draws the caption buttons with Marlett's symbols; without that font the close
+  # button shows the letter "r". This Wine does not load the fonts it ships in
+  # /usr/share/wine/fonts (fonts-wine), so the prefix gets its own copy.
+  local marlett=/usr/share/wine/fonts/marlett.ttf
+  if [[ -f $marlett && ! -f $WINEPREFIX/drive_c/windows/Fonts/marlett.ttf ]]; then
+    cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
   # A server left from an earlier Wine start may hold a desktop without our display.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true

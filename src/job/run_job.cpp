@@ -55,6 +55,9 @@ WriteOutcome WriteOutputFile(JobHost& host, FileAccess& files, const std::string
 }  // namespace
 
 void RunJob(JobHost& host, FileAccess& files) {
+  // Two readings: one for the empty-box test, one kept as InputPath. A Browse or drop in
+  // between gives the newer path, whole (each reading runs on the window's thread), and
+  // never an empty one: once filled, the box is only ever given another full path.
   if (host.ReadPathBox().empty()) {
     host.AppendLog(texts::empty_path);
     return;

@@ -6,11 +6,13 @@
 
 #include "cipher/startup_decipher.h"
 #include "cipher/text_cipher.h"
+#include "txtdedup_version.h"
 
 namespace {
 
-// The literals compile to GBK, as the program's texts do.
-const std::string caption = "文本去重工具 v1.0";
+// The literals compile to GBK, as the program's texts do. The caption shows the
+// project's version, so a new version needs new cipher bytes for it.
+const std::string caption = "文本去重工具 v" TXTDEDUP_VERSION_TEXT;
 const std::string log_line = "选择或拖入txt文件,然后点击处理";
 
 TEST(StartupTextsTest, KeyIsEightAsciiDigits) {
@@ -24,7 +26,10 @@ TEST(StartupTextsTest, KeyIsEightAsciiDigits) {
 // As at window creation: both texts through text_cipher, with no progress installed.
 TEST(StartupTextsTest, DecipherToTheIntendedTexts) {
   CreateTextCipher();
-  EXPECT_EQ(StartupDecipher(CaptionCipherBytes(), StartupKeyText(), 0, 0, 0), caption);
+  EXPECT_EQ(StartupDecipher(CaptionCipherBytes(), StartupKeyText(), 0, 0, 0), caption)
+      << "the stored caption does not show version " TXTDEDUP_VERSION_TEXT
+         ": give caption_cipher new bytes from txtdedup-encipher (README, \"The enciphered "
+         "caption\")";
   EXPECT_EQ(StartupDecipher(LogLineCipherBytes(), StartupKeyText(), 0, 0, 0), log_line);
   DestroyTextCipher();
 }

@@ -11,6 +11,7 @@
 #include "dialog_support.h"
 #include "driver_support.h"
 #include "support/test_files.h"
+#include "txtdedup_version.h"
 
 namespace {
 
@@ -351,7 +352,9 @@ TEST_F(EndToEndTest, ABrowsedWordListIsOfferedAgainAndProcessed) {
   EXPECT_EQ(program.WaitForExit(5000), 0u);
 }
 
-TEST(ProgramFileTest, VersionInformationNamesTheProduct) {
+// The version resource: its numbers and texts follow the project's version, its first
+// block is Chinese (PRC) like the resource's own language tag, an English one follows.
+TEST(ProgramFileTest, VersionInformationIsChineseFirstAndFollowsTheVersion) {
   const DWORD size = GetFileVersionInfoSizeA(program_file.c_str(), nullptr);
   ASSERT_GT(size, 0u);
   std::string info(size, '\0');
@@ -359,22 +362,58 @@ TEST(ProgramFileTest, VersionInformationNamesTheProduct) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  const unsigned numbers[] = {TXTDEDUP_VERSION_NUMBERS};
+  EXPECT_EQ(fixed->dwFileVersionMS, numbers[0] << 16 | numbers[1]);
+  EXPECT_EQ(fixed->dwFileVersionLS, numbers[2] << 16 | numbers[3]);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  WORD* translations = nullptr;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translations), &length));
+  ASSERT_EQ(length, 8u);
+  EXPECT_EQ(translations[0], 0x0804);
+  EXPECT_EQ(translations[2], 0x0409);
+
+  const auto value_of = [&info](const std::string& block, const std::string& name) {
+    const std::string path = "\\StringFileInfo\\" + block + "\\" + name;
+    char* value = nullptr;
+    UINT value_length = 0;
+    return VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value),
+                          &value_length)
+               ? std::string(value)
+               : std::string("(none)");
+  };
   struct Field {
+    const char* block;
     const char* name;
-    const char* starts_with;
+    const char* contains;
   };
   const Field fields[] = {
-      {"ProductName", "TxtDedup"}, {"FileDescription", "TxtDedup"}, {"ProductVersion", "1.0"}};
+      {"080404b0", "ProductName", "TxtDedup"},
+      {"080404b0", "FileDescription", "重复行"},
+      {"080404b0", "LegalCopyright", "MIT"},
+      {"040904b0", "ProductName", "TxtDedup"},
+      {"040904b0", "FileDescription", "repeated lines"},
+      {"040904b0", "LegalCopyright", "MIT"},
+  };
   for (const Field& field : fields) {
-    SCOPED_TRACE(field.name);
-    const std::string path = std::string("\\StringFileInfo\\080404b0\\") + field.name;
-    char* value = nullptr;
-    ASSERT_TRUE(
-        VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
-    EXPECT_TRUE(StartsWith(value, field.starts_with)) << value;
+    EXPECT_NE(value_of(field.block, field.name).find(field.contains), std::string::npos)
+        << field.block << " " << field.name << ": " << value_of(field.block, field.name);
   }
+  for (const char* block : {"080404b0", "040904b0"}) {
+    for (const char* name : {"FileVersion", "ProductVersion"})
+      EXPECT_EQ(value_of(block, name), TXTDEDUP_VERSION_TEXT) << block << " " << name;
+  }
+}
+
+// Explorer's icon, and the language tag of the resources.
+TEST(ProgramFileTest, ResourcesAreChineseAndHoldAnIcon) {
+  const HMODULE program = LoadLibraryExA(program_file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  const WORD chinese = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+  EXPECT_NE(FindResourceExA(program, RT_VERSION, MAKEINTRESOURCEA(1), chinese), nullptr);
+  EXPECT_NE(FindResourceExA(program, RT_GROUP_ICON, MAKEINTRESOURCEA(1), chinese), nullptr);
+  FreeLibrary(program);
 }
 
 // The caption and the second start-up line are built in only enciphered; the program shows
