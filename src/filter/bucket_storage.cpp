@@ -11,7 +11,7 @@
 // frees the slab.
 struct Slab {
   Slab(std::int32_t capacity, std::int32_t slots) : capacity(capacity), slots(slots) {}
-  const std::int32_t capacity;
+  const std::int32_t capacity;  // of each slot
   const std::int32_t slots;
   std::int32_t handed_out = 0;  // only the owning arena's thread touches it
   std::atomic<std::int32_t> done{0};
@@ -30,6 +30,11 @@ std::size_t SlotBytes(std::int32_t capacity) {
 std::int32_t SlotsPerSlab(std::int32_t capacity) {
   const std::size_t slots = slab_bytes / SlotBytes(capacity);
   return slots >= 4 ? static_cast<std::int32_t>(slots) : 1;
+}
+
+// A large array's own slab has room for half as much again.
+std::int32_t RoomFor(std::int32_t capacity) {
+  return capacity + capacity / 2;
 }
 
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
@@ -61,7 +66,7 @@ std::uint32_t* BucketArena::Allocate(std::int32_t capacity) {
   const std::int32_t slots = SlotsPerSlab(capacity);
   Slab* slab;
   if (slots == 1) {
-    slab = NewSlab(capacity, 1);
+    slab = NewSlab(RoomFor(capacity), 1);
   } else {
     if (open_slabs_.size() <= static_cast<std::size_t>(capacity))
       open_slabs_.resize(capacity + 1);
@@ -78,6 +83,15 @@ std::uint32_t* BucketArena::Allocate(std::int32_t capacity) {
   auto* array = reinterpret_cast<std::uint32_t*>(slot + sizeof(Slab*));
   std::fill_n(array, capacity, 0u);
   return array;
+}
+
+bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capacity) {
+  const Slab* slab = *(reinterpret_cast<Slab**>(array) - 1);
+  if (slab->slots != 1 || slab->capacity < new_capacity)
+    return false;
+  std::fill(static_cast<std::uint32_t*>(array) + old_capacity,
+            static_cast<std::uint32_t*>(array) + new_capacity, 0u);
+  return true;
 }
 
 void ReleaseBucketArray(void* array) {

@@ -32,5 +32,11 @@ class BucketArena {
   std::vector<Slab*> open_slabs_;
 };
 
+// Makes an array from BucketArena::Allocate hold `new_capacity` entries where it
+// stands, with zeros after the first `old_capacity`, if its memory has the room; false
+// when it has not. Large arrays get room to spare, so that a bucket that keeps growing
+// by a fixed step is not copied again and again.
+bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capacity);
+
 // Gives back an array from BucketArena::Allocate; null does nothing.
 void ReleaseBucketArray(void* array);

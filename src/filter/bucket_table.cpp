@@ -34,6 +34,8 @@ namespace {
 template <typename T>
 void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
   static_assert(sizeof(T) == 4, "bucket entries are 4 bytes");
+  if (GrowInPlace(entries, old_capacity, new_capacity))
+    return;
   T* grown = reinterpret_cast<T*>(arena.Allocate(new_capacity));
   std::copy(entries, entries + old_capacity, grown);
   ReleaseBucketArray(entries);

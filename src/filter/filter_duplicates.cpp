@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/bucket_table.h"
+#include "filter/crowded_index.h"
 #include "filter/find_checksum.h"
 #include "filter/kept_marks.h"
 #include "filter/line_checksum.h"
@@ -53,8 +54,9 @@ class GroupDecider {
  public:
   static constexpr std::int32_t distance = 32;  // a power of two
 
-  GroupDecider(const LineStorage& lines, const Entry* entries, std::int32_t begin, std::int32_t end)
-      : lines_(lines), entries_(entries), end_(end) {
+  GroupDecider(const LineStorage& lines, const CrowdedIndexes& crowded, const Entry* entries,
+               std::int32_t begin, std::int32_t end)
+      : lines_(lines), crowded_(crowded), entries_(entries), end_(end) {
     for (std::int32_t e = begin; e < begin + distance; ++e)
       Search(e);
   }
@@ -92,6 +94,10 @@ class GroupDecider {
     slot.checksum = entries_[e].checksum;
     slot.index = BucketIndex(FilterBucket(slot.checksum));
     slot.resume_count = bucket_table.bucket_counts[slot.index];
+    if (crowded_.Of(slot.index, slot.resume_count) != nullptr) {
+      slot.from = slot.resume_count;  // its index is asked instead
+      return;
+    }
     slot.from = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, slot.resume_count,
                              slot.checksum);
     if (slot.from < slot.resume_count) {
@@ -106,15 +112,22 @@ class GroupDecider {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
     const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
+    // The line's own text is only looked at once a checksum matches: most lines are new.
+    auto equal_text = [&](std::int32_t k) {
+      return lines_.Line(line_numbers[k]) == lines_.Line(ahead.line);
+    };
+    if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
+      return index->AnyWith(checksums, ahead.checksum, equal_text);
     for (std::int32_t k = FindChecksum(checksums, ahead.from, count, ahead.checksum); k < count;
          k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
-      if (lines_.Line(line_numbers[k]) == lines_.Line(ahead.line))
+      if (equal_text(k))
         return true;
     }
     return false;
   }
 
   const LineStorage& lines_;
+  const CrowdedIndexes& crowded_;
   const Entry* entries_;
   const std::int32_t end_;
   Ahead ring_[distance] = {};
@@ -203,12 +216,14 @@ class Pass {
       if (g >= group_count)
         return;
       const std::int32_t end = group_begins_[g + 1];
-      GroupDecider decider(lines_, entries_.get(), group_begins_[g], end);
+      GroupDecider decider(lines_, crowded_, entries_.get(), group_begins_[g], end);
       for (std::int32_t e = group_begins_[g]; e < end; ++e) {
         if (decider.Repeats(e))
           continue;
         const Entry entry = entries_[e];
-        AddBucketEntry(arena, FilterBucket(entry.checksum), entry.checksum, entry.line);
+        const std::int32_t bucket = FilterBucket(entry.checksum);
+        AddBucketEntry(arena, bucket, entry.checksum, entry.line);
+        crowded_.Added(BucketIndex(bucket));
         marks_.Mark(w, entry.line - 1 - first);
       }
     }
@@ -225,6 +240,7 @@ class Pass {
   std::vector<std::int32_t> group_begins_;
   KeptMarks marks_;
   std::vector<BucketArena> arenas_;
+  CrowdedIndexes crowded_;
   std::atomic<std::int32_t> next_group_{0};
 };
 

@@ -47,6 +47,25 @@ TEST(BucketStorageTest, ArraysStayApartThroughRandomGrowthAndRelease) {
   ReleaseBucketArray(nullptr);
 }
 
+// A large array grows where it stands while its room lasts, keeping its entries and
+// zeroing the new ones; a small one never does, so the table copies it.
+TEST(BucketStorageTest, LargeArraysGrowInPlace) {
+  BucketArena arena;
+  std::uint32_t* small = arena.Allocate(70);
+  EXPECT_FALSE(GrowInPlace(small, 70, 120));
+  std::uint32_t* large = arena.Allocate(5020);
+  for (std::int32_t k = 0; k < 5020; ++k)
+    large[k] = k + 1;
+  std::int32_t capacity = 5020;
+  while (GrowInPlace(large, capacity, capacity + 50))
+    capacity += 50;
+  EXPECT_GE(capacity, 7000);
+  for (std::int32_t k = 0; k < capacity; ++k)
+    ASSERT_EQ(large[k], k < 5020 ? std::uint32_t(k + 1) : 0u) << k;
+  ReleaseBucketArray(small);
+  ReleaseBucketArray(large);
+}
+
 // Threads hand out from arenas of their own and release each other's arrays, as the
 // workers of a pass do with buckets grown in an earlier pass.
 TEST(BucketStorageTest, ArraysReleasedOnOtherThreadsStayApart) {

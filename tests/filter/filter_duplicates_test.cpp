@@ -148,6 +148,28 @@ TEST_F(FilterDuplicatesTest, AgreesWithAHashSetOnRandomLines) {
   EXPECT_EQ(Lines(kept), expected);
 }
 
+// A bucket crowded far past the point where its checksums get an index of their own:
+// lines with one low half and a few hundred high halves, so full collisions too, each
+// line repeated later. The pass still finds every repeat and leaves the bucket as the
+// plain scan does: entries in input order, capacity 20 + 50k.
+TEST_F(FilterDuplicatesTest, CrowdedBucketKeepsItsShape) {
+  std::vector<std::string> lines;
+  for (std::uint32_t k = 0; k < 6000; ++k)
+    lines.push_back(ForceLine("crowd" + std::to_string(k) + "_", (k % 300 + 1) << 16 | 0x0ABC));
+  for (std::uint32_t k = 0; k < 6000; k += 7)
+    lines.push_back(lines[k]);
+  lines.push_back(ForceLine("last", 0x0ABC));  // a zero high half, and new
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept), 6001);
+  ASSERT_EQ(Count(0x0ABC), 6001);
+  EXPECT_EQ(Capacity(0x0ABC), 6020);
+  for (std::int32_t k = 1; k <= 6000; ++k) {
+    ASSERT_EQ(StoredLine(0x0ABC, k), k);
+    ASSERT_EQ(StoredChecksum(0x0ABC, k), Checksum(lines[k - 1]));
+  }
+  EXPECT_EQ(StoredLine(0x0ABC, 6001), std::int32_t(lines.size()));
+}
+
 // Everything a pass leaves in the table that a later reader may see: every bucket's
 // count and capacity and its entries in use.
 struct TableSnapshot {
