@@ -9,6 +9,7 @@
 #include "filter/crowded_index.h"
 #include "filter/find_checksum.h"
 #include "filter/kept_marks.h"
+#include "filter/large_pages.h"
 #include "filter/line_checksum.h"
 
 std::int32_t FilterBucket(std::uint32_t checksum) {
@@ -146,7 +147,10 @@ class Pass {
         group_counts_(static_cast<std::size_t>(workers_) * group_count),
         group_begins_(group_count + 1),
         marks_(kept_bits, workers_, chunk_lines_),
-        arenas_(workers_) {}
+        arenas_(workers_) {
+    PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
+    PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
+  }
 
   void Run() {
     for (std::int64_t first = 0; first < n_; first += chunk_lines_) {

@@ -1,5 +1,6 @@
 #include "job/file_access.h"
 
+#include "filter/large_pages.h"
 #include "job/read_in_pieces.h"
 
 #include <fcntl.h>
@@ -83,6 +84,7 @@ class PosixFileAccess final : public FileAccess {
     ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(status.st_size));
     if (buffer.empty())
       return {};
+    PreferLargePages(buffer.data(), buffer.size());
     ReadInPieces(
         buffer, pool, [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
           std::int64_t filled = 0;

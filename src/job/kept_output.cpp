@@ -8,7 +8,7 @@
 namespace {
 
 // Output goes out in pieces of about this size: one system call each, not two a line.
-constexpr std::size_t piece_bytes = 1 << 20;
+constexpr std::size_t piece_bytes = 1 << 19;
 
 // A run of 64-line words of the kept list whose output is assembled in one buffer; a
 // word whose lines alone are larger than a piece is written line by line instead, from

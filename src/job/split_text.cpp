@@ -1,5 +1,7 @@
 #include "job/split_text.h"
 
+#include "filter/large_pages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -110,6 +112,7 @@ LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool
     const bool has_rest = last_end < size;
     const std::size_t count = found + (has_rest ? 1 : 0);
     storage->starts.reset(new std::uint32_t[count + 1]);
+    PreferLargePages(storage->starts.get(), (count + 1) * sizeof(std::uint32_t));
     storage->line_count = static_cast<std::int32_t>(count);
     storage->starts[0] = 0;
     pool.Run([&](std::int32_t w) {
