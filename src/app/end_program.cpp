@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/ole_session.h"
 #include "app/program_main.h"
 #include "job/job_launch.h"
 
@@ -41,7 +42,7 @@ void EndProgram(std::int32_t exit_code) {
   }
 
   // 4. Nothing else was loaded or created that the process's end would not release.
-  OleUninitialize();
+  EndOle();
 
   // 5. Ends every thread too, a job that did not stop included.
   ExitProcess(static_cast<UINT>(exit_code));

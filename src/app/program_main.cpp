@@ -7,6 +7,7 @@
 #include "app/end_program.h"
 #include "app/fatal_error.h"
 #include "app/globals.h"
+#include "app/ole_session.h"
 #include "cipher/startup_decipher.h"
 #include "texts/program_texts.h"
 #include "window/file_selection.h"
@@ -33,7 +34,7 @@ void UseProgramDirectory() {
 int ProgramMain() {
   // 1. Prepare the process.
   InstallOutOfMemoryHandler();
-  OleInitialize(nullptr);  // the drop target needs it
+  StartOle();  // without it there is no drop target, and the rest still works
   UseProgramDirectory();
   SetProgressDisplay(ShowProgressInControl);
   const HINSTANCE instance = GetModuleHandleA(nullptr);
