@@ -12,6 +12,7 @@
 #include "filter/line_checksum.h"
 #include "texts/program_texts.h"
 #include "window/main_window_layout.h"
+#include "window/window_frame.h"
 
 namespace {
 
@@ -199,6 +200,29 @@ TEST_F(MainWindowTest, FrameIsFixedCentredAndWithoutIcon) {
   EXPECT_EQ(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_EQ(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_EQ(Text(hwnd), caption);
+}
+
+// The new extended style brings a dialog frame to a window that had none: the client
+// area must shrink to it at once, not at some later resize.
+TEST(WindowFrameTest, NewStyleTakesEffectAtOnce) {
+  // An extended style that draws nothing, since a previous style of 0 stops the change.
+  HWND plain = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "STATIC", "", WS_POPUP, 0, 0, 200, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(plain, nullptr);
+  // The big icon step fails for a window without one; the frame is set before it.
+  AdjustWindowStyle(plain);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(plain, GWL_EXSTYLE)), 0x40101u);
+  RECT frame = {0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_POPUP, FALSE, 0x40101);
+  ASSERT_GT(frame.right - frame.left, 0);
+  RECT client;
+  GetClientRect(plain, &client);
+  EXPECT_EQ(client.right, 200 - (frame.right - frame.left));
+  EXPECT_EQ(client.bottom, 100 - (frame.bottom - frame.top));
+  RECT outer;
+  GetWindowRect(plain, &outer);
+  EXPECT_EQ(outer.right - outer.left, 200);
+  DestroyWindow(plain);
 }
 
 TEST_F(MainWindowTest, StartsWithTheTwoStartUpLines) {
