@@ -29,8 +29,8 @@ void EndProgram(std::int32_t exit_code) {
   // 1. The program is ending: a running job stops, silently, and is given a moment.
   const bool job_stopped = StopJob(job_stop_timeout_ms);
 
-  // 2. The window object, unless a job still running uses it as its host. This normally
-  // runs inside the window's own WM_DESTROY, which the process never returns to.
+  // 2. The window object, unless a job still running uses it as its host. No handler of
+  // it is running: the window's destruction only ended the message loop.
   if (job_stopped)
     main_window.reset();
 

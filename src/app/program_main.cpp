@@ -48,11 +48,11 @@ int ProgramMain() {
   RegisterExitCleanup(ExitCleanup);
 
   // 4. The window's creation sequence runs in here.
-  main_window = std::make_unique<MainWindow>(EndProgram);
+  main_window = std::make_unique<MainWindow>();
   if (!main_window->Open(instance))
     FatalError(texts::window_failed);
 
-  // 5. Until the window's destruction ends the process.
+  // 5. Until the window's destruction ends the loop; the caller then ends the program.
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     if (main_window->HandleDialogKeys(message))
