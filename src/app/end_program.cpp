@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/fatal_error.h"
 #include "app/ole_session.h"
 #include "app/program_main.h"
 #include "job/job_launch.h"
@@ -26,6 +27,10 @@ void ClearExitCleanup() {
 }
 
 void EndProgram(std::int32_t exit_code) {
+  // Also when the main window is closed while a fatal error's box is up.
+  if (FatalErrorRaised())
+    exit_code = -1;
+
   // 1. The program is ending: a running job stops, silently, and is given a moment.
   const bool job_stopped = StopJob(job_stop_timeout_ms);
 
