@@ -23,9 +23,13 @@ inline std::set<DWORD> ThreadsOf(DWORD process_id) {
   return threads;
 }
 
-// True when every thread the process has now was among `earlier`.
+// True when every thread the process has now was among `earlier`. False when no thread
+// shows, since then the snapshot failed and proves nothing.
 inline bool NoThreadSince(DWORD process_id, const std::set<DWORD>& earlier) {
-  for (DWORD thread : ThreadsOf(process_id)) {
+  const std::set<DWORD> now = ThreadsOf(process_id);
+  if (now.empty())
+    return false;
+  for (DWORD thread : now) {
     if (earlier.count(thread) == 0)
       return false;
   }

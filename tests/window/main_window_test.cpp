@@ -393,6 +393,7 @@ TEST_F(MainWindowTest, KeysAndTypingChangeNothingButEscCloses) {
 TEST_F(MainWindowTest, ProcessLogsTheLaunchFirstAndRefusesASecondJob) {
   HWND process = Control(按钮2);
   const std::set<DWORD> threads_before = ThreadsOf(GetCurrentProcessId());
+  ASSERT_EQ(threads_before.count(GetCurrentThreadId()), 1u);
   const std::string start_up = Log();
   // The job waits for this thread to read it the path box, so it is surely still running
   // at the second click.
