@@ -1,5 +1,5 @@
 # Entry point on a Debian 12 machine: `make test` and `make run` install what is
-# missing, configure and build both presets, then test or run the program.
+# missing, configure and build the presets, then test or run the program.
 SHELL := /bin/bash
 
 PACKAGES := cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 \
@@ -13,7 +13,7 @@ export WINEDEBUG := -all
 export WINEDLLOVERRIDES := mscoree,mshtml=
 export LC_ALL := zh_CN.UTF-8
 
-.PHONY: all test run build deps native win64 clean
+.PHONY: all test run build deps native sanitize win64 clean
 
 all: build
 
@@ -23,7 +23,7 @@ test: build
 run: build
 	@tools/run-program.sh
 
-build: deps native win64
+build: deps native sanitize win64
 
 deps:
 	@tools/install-deps.sh $(PACKAGES)
@@ -31,6 +31,10 @@ deps:
 native:
 	@[ -f build/native/build.ninja ] || cmake --preset native >/dev/null
 	@cmake --build --preset native
+
+sanitize:
+	@[ -f build/sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
 
 win64:
 	@[ -f build/win64/build.ninja ] || cmake --preset win64 >/dev/null
