@@ -4,7 +4,7 @@ SHELL := /bin/bash
 
 PACKAGES := cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 \
             xvfb x11-utils xdotool imagemagick googletest libgtest-dev libbenchmark-dev \
-            locales fonts-wqy-microhei mawk gawk coreutils
+            locales fonts-wqy-microhei mawk gawk coreutils clang libclang-rt-14-dev
 
 # Wine: a private prefix, code page 936 through the Chinese locale, no prompts for
 # the Mono and Gecko add-ons, and quiet.
@@ -13,7 +13,7 @@ export WINEDEBUG := -all
 export WINEDLLOVERRIDES := mscoree,mshtml=
 export LC_ALL := zh_CN.UTF-8
 
-.PHONY: all test run build deps native sanitize win64 clean
+.PHONY: all test run fuzz build deps native sanitize win64 clean
 
 all: build
 
@@ -22,6 +22,12 @@ test: build
 
 run: build
 	@tools/run-program.sh
+
+# Each fuzz target for FUZZ_SECONDS (default 60) seconds; fails on any finding.
+fuzz: deps
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@tools/run-fuzz.sh
 
 build: deps native sanitize win64
 
