@@ -1,10 +1,10 @@
 # Entry point on a Debian 12 machine: `make test` and `make run` install what is
-# missing, configure and build both presets, then test or run the program.
+# missing, configure and build the presets, then test or run the program.
 SHELL := /bin/bash
 
 PACKAGES := cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 \
             xvfb x11-utils xdotool imagemagick googletest libgtest-dev libbenchmark-dev \
-            locales fonts-wqy-microhei mawk gawk coreutils fonts-wine python3
+            locales fonts-wqy-microhei mawk gawk coreutils fonts-wine python3 clang libclang-rt-14-dev
 
 # Wine: a private prefix, code page 936 through the Chinese locale, no prompts for
 # the Mono and Gecko add-ons, and quiet.
@@ -13,7 +13,7 @@ export WINEDEBUG := -all
 export WINEDLLOVERRIDES := mscoree,mshtml=
 export LC_ALL := zh_CN.UTF-8
 
-.PHONY: all test run build deps native win64 clean dist dist-check
+.PHONY: all test run fuzz build deps native sanitize win64 clean dist dist-check
 
 all: build
 
@@ -23,7 +23,13 @@ test: build
 run: build
 	@tools/run-program.sh
 
-build: deps native win64
+# Each fuzz target for FUZZ_SECONDS (default 60) seconds; fails on any finding.
+fuzz: deps
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@tools/run-fuzz.sh
+
+build: deps native sanitize win64
 
 deps:
 	@tools/install-deps.sh $(PACKAGES)
@@ -31,6 +37,10 @@ deps:
 native:
 	@[ -f build/native/build.ninja ] || cmake --preset native >/dev/null
 	@cmake --build --preset native
+
+sanitize:
+	@[ -f build/sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
 
 win64:
 	@[ -f build/win64/build.ninja ] || cmake --preset win64 >/dev/null

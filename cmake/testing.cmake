@@ -38,6 +38,15 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   set(test_report_dir "Z:${TXTDEDUP_TEST_RESULTS}")
 endif()
 
+# Under the sanitizers every finding fails its test, with a stack, and the leak check
+# skips what the suppressions name (each with its reason there).
+if(TXTDEDUP_SANITIZE OR TXTDEDUP_FUZZ)
+  set(TXTDEDUP_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0")
+endif()
+
 # txtdedup_add_test(<name> SOURCES <files...> LIBS <libraries...> [DISPLAY] [MAIN])
 # Builds one test executable and registers it as one ctest test (every Wine start
 # costs time, so a Windows test executable is never split into one test per case).
@@ -54,7 +63,7 @@ function(txtdedup_add_test name)
                              ${TXTDEDUP_GENERATED_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml"
+    ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml;${TXTDEDUP_SANITIZER_ENVIRONMENT}"
     TIMEOUT 240)
   if(ARG_DISPLAY)
     set_tests_properties(${name} PROPERTIES LABELS display)

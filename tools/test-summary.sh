@@ -2,8 +2,9 @@
 # Sums the GoogleTest reports of the given build folders. Counts test cases (one
 # executable holds many): one line per folder, then the failed cases by name, and last
 # "N passed, M failed" over all folders, the line CI reads. A registered test that left
-# no report (a crash, a timeout) counts as one failed case, and so does a folder without
-# tests. Exit code 1 when anything failed.
+# no report (a crash, a timeout) counts as one failed case, and so do one that ctest saw
+# fail although its report shows none (a sanitizer's report at exit) and a folder
+# without tests. Exit code 1 when anything failed.
 set -u
 passed=0
 failed=0
@@ -20,10 +21,12 @@ for dir in "$@"; do
   case $(basename "$dir") in
     native) label="native" ;;
     win64) label="Windows (win64, under Wine)" ;;
+    sanitize) label="native, under ASan and UBSan" ;;
     *) label=$(basename "$dir") ;;
   esac
   dir_passed=0
   dir_failed=0
+  failed_list="$dir/Testing/Temporary/LastTestsFailed.log"
   tests=$(ctest --test-dir "$dir" -N 2>/dev/null | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
   if [[ -z $tests ]]; then
     failures+=("$label: no tests registered in $dir")
@@ -41,6 +44,10 @@ for dir in "$@"; do
     totals=$(grep -m1 '<testsuites' "$report")
     count() { sed -E "s/.* $1=\"([0-9]+)\".*/\\1/" <<<"$totals"; }
     bad=$(($(count failures) + $(count errors)))
+    if ((bad == 0)) && [[ -f $failed_list ]] && grep -qx "[0-9]*:$name" "$failed_list"; then
+      failures+=("$label: $name failed after its report")
+      bad=1
+    fi
     dir_failed=$((dir_failed + bad))
     dir_passed=$((dir_passed + $(count tests) - $(count disabled) - bad))
     while read -r test_case; do

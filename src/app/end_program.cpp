@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "app/fatal_error.h"
+#include "app/ole_session.h"
 #include "app/program_main.h"
 #include "job/job_launch.h"
 
@@ -25,11 +27,15 @@ void ClearExitCleanup() {
 }
 
 void EndProgram(std::int32_t exit_code) {
+  // Also when the main window is closed while a fatal error's box is up.
+  if (FatalErrorRaised())
+    exit_code = -1;
+
   // 1. The program is ending: a running job stops, silently, and is given a moment.
   const bool job_stopped = StopJob(job_stop_timeout_ms);
 
-  // 2. The window object, unless a job still running uses it as its host. This normally
-  // runs inside the window's own WM_DESTROY, which the process never returns to.
+  // 2. The window object, unless a job still running uses it as its host. No handler of
+  // it is running: the window's destruction only ended the message loop.
   if (job_stopped)
     main_window.reset();
 
@@ -41,7 +47,7 @@ void EndProgram(std::int32_t exit_code) {
   }
 
   // 4. Nothing else was loaded or created that the process's end would not release.
-  OleUninitialize();
+  EndOle();
 
   // 5. Ends every thread too, a job that did not stop included.
   ExitProcess(static_cast<UINT>(exit_code));

@@ -1,6 +1,6 @@
 // The end of the program: the exit clean-up registration and the end sequence. Normally
-// on the main thread, when the main window is about to be destroyed; a fatal error may
-// end the program from any thread.
+// on the main thread, once the main window's destruction has ended the message loop; a
+// fatal error may end the program from any thread.
 #pragma once
 
 #include <cstdint>

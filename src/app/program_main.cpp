@@ -7,6 +7,7 @@
 #include "app/end_program.h"
 #include "app/fatal_error.h"
 #include "app/globals.h"
+#include "app/ole_session.h"
 #include "cipher/startup_decipher.h"
 #include "texts/program_texts.h"
 #include "window/file_selection.h"
@@ -33,7 +34,7 @@ void UseProgramDirectory() {
 int ProgramMain() {
   // 1. Prepare the process.
   InstallOutOfMemoryHandler();
-  OleInitialize(nullptr);  // the drop target needs it
+  StartOle();  // without it there is no drop target, and the rest still works
   UseProgramDirectory();
   SetProgressDisplay(ShowProgressInControl);
   const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -47,11 +48,11 @@ int ProgramMain() {
   RegisterExitCleanup(ExitCleanup);
 
   // 4. The window's creation sequence runs in here.
-  main_window = std::make_unique<MainWindow>(EndProgram);
+  main_window = std::make_unique<MainWindow>();
   if (!main_window->Open(instance))
     FatalError(texts::window_failed);
 
-  // 5. Until the window's destruction ends the process.
+  // 5. Until the window's destruction ends the loop; the caller then ends the program.
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     if (main_window->HandleDialogKeys(message))

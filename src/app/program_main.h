@@ -9,6 +9,7 @@
 // The one main window, from start-up until the end sequence releases it.
 extern std::unique_ptr<MainWindow> main_window;
 
-// Returns 0, and only if the message loop ends; normally the process ends in the end
-// sequence when the main window closes. Fatal errors end it with -1.
+// Returns 0 once the message loop has ended, which the main window's destruction does;
+// the caller then runs the end sequence with it, outside every window procedure. Fatal
+// errors end the process with -1 instead.
 int ProgramMain();

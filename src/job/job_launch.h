@@ -14,7 +14,8 @@
 class JobLaunchHost : public JobHost {
  public:
   // Called on the job's thread once RunJob has returned. The host hands it to its
-  // window's thread (a posted message), which then calls OnJobEnded.
+  // window's thread, which then calls OnJobEnded; it must not be lost on the way (a
+  // posted message can be), or every later click would be refused.
   virtual void JobEnded() = 0;
 
  protected:

@@ -67,7 +67,8 @@ void RunJob(JobHost& host, FileAccess& files) {
   // The file text is the bytes before the first NUL; it keeps the read buffer's memory.
   WorkerPool pool(host.Threads());
   ByteBuffer text = files.ReadWholeFile(InputPath, pool);
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+  // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
     text.Shrink(static_cast<const char*>(nul) - text.data());
   }
   if (text.empty()) {

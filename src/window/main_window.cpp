@@ -11,8 +11,8 @@
 
 namespace {
 
-// The private messages. The first two are sent by any thread and carried out on the
-// window's thread while the sender waits; the job's end is posted.
+// The private messages, sent by any thread and carried out on the window's thread while
+// the sender waits.
 constexpr UINT append_log_message = WM_APP + 1;     // lparam: the line, NUL-ended
 constexpr UINT read_path_box_message = WM_APP + 2;  // lparam: std::string* to fill
 constexpr UINT job_ended_message = WM_APP + 3;
@@ -192,13 +192,14 @@ LRESULT MainWindow::OnControlColour(HDC dc, HWND control) {
   return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
-// Ends the program; nothing after the end routine runs. A window whose creation failed
-// ends nothing: that failure is its opener's to report.
+// Ends the message loop with 0; the program ends after it, once no handler of this
+// object is running any more, so the end may release the object. A window whose creation
+// failed ends nothing: that failure is its opener's to report.
 void MainWindow::OnWindowDestroying() {
   if (!created_)
     return;
   RevokeDropTarget();
-  end_program_(0);
+  PostQuitMessage(0);
 }
 
 void MainWindow::OnAppendLogLine(const char* line) {
@@ -224,7 +225,9 @@ void MainWindow::AppendLog(const std::string& message) {
 }
 
 void MainWindow::JobEnded() {
-  PostMessageA(hwnd_, job_ended_message, 0, 0);
+  // Sent, not posted: a post can fail (a full queue), and a lost end would leave every
+  // later click refused as busy. The job waits here as it does for its log lines.
+  SendMessageA(hwnd_, job_ended_message, 0, 0);
 }
 
 void MainWindow::SetPathBoxText(const std::string& text) {

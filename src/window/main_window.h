@@ -1,5 +1,6 @@
 // The main window: the path box, Browse, Process and the log box. It serves as the job's
-// host and the file selection's host, and its destruction ends the program.
+// host and the file selection's host, and its destruction ends the message loop, after
+// which the program ends.
 //
 // The window and its controls belong to the window's thread. AppendLog and ReadPathBox
 // may be called from any thread: they are carried out on the window's thread while the
@@ -8,7 +9,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 
 #include "job/job_launch.h"
@@ -17,12 +17,9 @@
 // The window class, by which other programs find the window.
 inline constexpr char main_window_class[] = "TxtDedupMainWindow";
 
-// Ends the program with an exit code; called when the window is about to be destroyed.
-using EndProgramRoutine = void (*)(std::int32_t exit_code);
-
 class MainWindow final : public JobLaunchHost, public FileSelectionHost {
  public:
-  explicit MainWindow(EndProgramRoutine end_program) : end_program_(end_program) {}
+  MainWindow() = default;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -62,7 +59,6 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   void OnAppendLogLine(const char* line);
   void OnReadPathBox(std::string* text);
 
-  EndProgramRoutine end_program_;
   HWND hwnd_ = nullptr;
   HWND path_box_ = nullptr;
   HWND log_box_ = nullptr;

@@ -10,6 +10,10 @@ int AdjustWindowStyle(HWND window) {
       window, GWL_EXSTYLE, WS_EX_APPWINDOW | 0 | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
   if (previous_style <= 0)
     return 0;
+  // The frame is worked out when the window is sized; without this the old one would
+  // stay until the next resize, which this fixed frame never gets.
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   // The results are icon handles, read as signed 32-bit numbers.
   if (static_cast<LONG>(SendMessageA(window, WM_SETICON, ICON_BIG, 0)) <= 0)
     return 0;

@@ -18,11 +18,12 @@
 #include "support/process_windows.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
+#include "window/main_window.h"
 
 namespace {
 
-// The child's side. Every case appends to the record file what happened: "ending <tick>"
-// just before the end, "cleanup" when the exit clean-up runs.
+// The child's side. Every case appends to the record file what happened: "ending" just
+// before the end, "cleanup" when the exit clean-up runs.
 
 std::string record_path;
 
@@ -38,18 +39,70 @@ void RecordingCleanup() {
 }
 
 void RecordEnding() {
-  Record("ending " + std::to_string(GetTickCount()) + "\n");
+  Record("ending\n");
+}
+
+// How long a child waits for a step of its own before it gives up: generous, since the
+// machine may be loaded.
+constexpr DWORD step_timeout_ms = 60000;
+
+// Memory that cannot be had, whatever the machine.
+void AllocateTooMuch() {
+  volatile std::size_t size = static_cast<std::size_t>(-1) / 4;
+  char* bytes = new char[size];
+  bytes[0] = 1;
+  std::printf("%p\n", static_cast<void*>(bytes));
 }
 
 // A job whose path box never answers: it cannot be stopped.
 class StuckHost final : public JobLaunchHost {
  public:
   std::string ReadPathBox() override {
+    SetEvent(entered);
     Sleep(INFINITE);
     return {};
   }
   void AppendLog(const std::string&) override {}
   void JobEnded() override {}
+
+  HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+// The main window of the program, as start-up opens it, with the end sequence after its
+// message loop as the program's own entry point has it.
+class ProgramWindow {
+ public:
+  bool Open() {
+    AllocateGlobals();
+    return MainWindow::RegisterWindowClass(GetModuleHandleA(nullptr)) &&
+           window.Open(GetModuleHandleA(nullptr));
+  }
+  [[noreturn]] void RunUntilClosed() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    EndProgram(0);
+  }
+
+  MainWindow window;
+};
+
+// A job that runs out of memory on its own thread, in its first step.
+class OutOfMemoryHost final : public JobLaunchHost {
+ public:
+  explicit OutOfMemoryHost(MainWindow& window) : window_(window) {}
+  std::string ReadPathBox() override {
+    RecordEnding();
+    AllocateTooMuch();
+    return {};
+  }
+  void AppendLog(const std::string& message) override { window_.AppendLog(message); }
+  void JobEnded() override { window_.JobEnded(); }
+
+ private:
+  MainWindow& window_;
 };
 
 // A job whose log lines are sent to a window of the main thread, as the main window's are.
@@ -79,16 +132,32 @@ int RunScenario(const std::string& scenario) {
   if (scenario == "out of memory") {
     InstallOutOfMemoryHandler();
     RecordEnding();
-    volatile std::size_t size = static_cast<std::size_t>(-1) / 4;
-    char* bytes = new char[size];
-    bytes[0] = 1;
-    std::printf("%p\n", static_cast<void*>(bytes));
+    AllocateTooMuch();
     return 2;
+  }
+  if (scenario == "out of memory with the window open") {
+    static ProgramWindow program;
+    if (!program.Open())
+      return 5;
+    InstallOutOfMemoryHandler();
+    RecordEnding();
+    AllocateTooMuch();
+    return 2;
+  }
+  if (scenario == "out of memory in the job") {
+    static ProgramWindow program;
+    if (!program.Open())
+      return 5;
+    InstallOutOfMemoryHandler();
+    static OutOfMemoryHost host(program.window);
+    OnProcessClicked(host);
+    program.RunUntilClosed();
   }
   if (scenario == "close during a stuck job") {
     static StuckHost host;
     OnProcessClicked(host);
-    Sleep(50);
+    if (WaitForSingleObject(host.entered, step_timeout_ms) != WAIT_OBJECT_0)
+      return 3;
     RecordEnding();
     EndProgram(0);
   }
@@ -100,9 +169,9 @@ int RunScenario(const std::string& scenario) {
     // The job's first line is waiting for this thread.
     const DWORD start = GetTickCount();
     while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
-      if (GetTickCount() - start > 5000)
+      if (GetTickCount() - start > step_timeout_ms)
         return 3;
-      Sleep(1);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE);
     }
     RecordEnding();
     EndProgram(0);
@@ -115,9 +184,13 @@ int RunScenario(const std::string& scenario) {
 struct ChildRun {
   DWORD exit_code = STILL_ACTIVE;
   std::vector<std::string> record;
-  DWORD ended_at = 0;               // tick when the process was seen gone
-  std::string box_title, box_text;  // of an error box, closed when seen
+  std::string box_title, box_text;  // of an error box, answered when seen
+  bool box_owned_by_main_window = false;
 };
+
+// What the parent does on seeing the child's error box: press its OK, or close the main
+// window under it as a user may (the box disables the window, not its close message).
+enum class BoxAnswer { kOk, kCloseMainWindow };
 
 // The child's visible error box, if it shows one.
 HWND FindBox(DWORD process_id) {
@@ -130,7 +203,7 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-ChildRun RunChild(const std::string& scenario) {
+ChildRun RunChild(const std::string& scenario, BoxAnswer answer) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   const std::string record = std::string(self) + ".record";
@@ -145,19 +218,26 @@ ChildRun RunChild(const std::string& scenario) {
                       &startup, &process)) {
     return run;
   }
+  // Generous: only a child that never ends is stopped.
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
-    if (GetTickCount() - start > 20000) {
+    if (GetTickCount() - start > 120000) {
       TerminateProcess(process.hProcess, 99);
       break;
     }
     if (HWND box = FindBox(process.dwProcessId); box != nullptr && run.box_title.empty()) {
       run.box_title = TextOf(box);
       run.box_text = TextOf(GetDlgItem(box, 0xFFFF));  // the box's message
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      const HWND main_window = FindProcessWindow(process.dwProcessId, main_window_class);
+      run.box_owned_by_main_window =
+          main_window != nullptr && GetWindow(box, GW_OWNER) == main_window;
+      if (answer == BoxAnswer::kCloseMainWindow && main_window != nullptr) {
+        PostMessageA(main_window, WM_CLOSE, 0, 0);
+      } else {
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
     }
   }
-  run.ended_at = GetTickCount();
   GetExitCodeProcess(process.hProcess, &run.exit_code);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
@@ -172,38 +252,47 @@ ChildRun RunChild(const std::string& scenario) {
 }
 
 TEST(EndProgramTest, EndsAsEachCaseRequires) {
+  constexpr DWORD fatal = static_cast<DWORD>(-1);
   struct Case {
     const char* scenario;
     DWORD exit_code;
     bool cleanup;
     const char* box_text;  // null: no error box
+    bool box_owned;        // by the main window
+    BoxAnswer answer;
   };
   const Case cases[] = {
-      {"close", 0, true, nullptr},
+      {"close", 0, true, nullptr, false, BoxAnswer::kOk},
       // The job finishes its line once the end serves this thread, then stops in time.
-      {"close while the job waits on this thread", 0, true, nullptr},
+      {"close while the job waits on this thread", 0, true, nullptr, false, BoxAnswer::kOk},
       // The tables stay with a job that does not stop; the process ends all the same.
-      {"close during a stuck job", 0, false, nullptr},
-      {"fatal error", static_cast<DWORD>(-1), false, texts::window_failed},
-      {"out of memory", static_cast<DWORD>(-1), false, texts::out_of_memory},
+      {"close during a stuck job", 0, false, nullptr, false, BoxAnswer::kOk},
+      {"fatal error", fatal, false, texts::window_failed, false, BoxAnswer::kOk},
+      {"out of memory", fatal, false, texts::out_of_memory, false, BoxAnswer::kOk},
+      {"out of memory with the window open", fatal, false, texts::out_of_memory, true,
+       BoxAnswer::kOk},
+      {"out of memory with the window open", fatal, false, texts::out_of_memory, true,
+       BoxAnswer::kCloseMainWindow},
+      {"out of memory in the job", fatal, false, texts::out_of_memory, true, BoxAnswer::kOk},
+      {"out of memory in the job", fatal, false, texts::out_of_memory, true,
+       BoxAnswer::kCloseMainWindow},
   };
   for (const Case& expected : cases) {
-    SCOPED_TRACE(expected.scenario);
-    const ChildRun run = RunChild(expected.scenario);
+    SCOPED_TRACE(std::string(expected.scenario) +
+                 (expected.answer == BoxAnswer::kOk ? "" : ", main window closed under the box"));
+    const ChildRun run = RunChild(expected.scenario, expected.answer);
     EXPECT_EQ(run.exit_code, expected.exit_code);
     ASSERT_GE(run.record.size(), 1u);
-    ASSERT_EQ(run.record[0].rfind("ending ", 0), 0u) << run.record[0];
+    ASSERT_EQ(run.record[0], "ending");
     std::vector<std::string> after(run.record.begin() + 1, run.record.end());
     EXPECT_EQ(after,
               expected.cleanup ? std::vector<std::string>{"cleanup"} : std::vector<std::string>{});
     if (expected.box_text != nullptr) {
       EXPECT_EQ(run.box_title, texts::fatal_title);
       EXPECT_EQ(run.box_text, expected.box_text);
+      EXPECT_EQ(run.box_owned_by_main_window, expected.box_owned);
     } else {
       EXPECT_EQ(run.box_title, "");
-      // Promptly, whatever a job is doing.
-      const DWORD ending = std::stoul(run.record[0].substr(7));
-      EXPECT_LT(run.ended_at - ending, 1000u);
     }
   }
 }

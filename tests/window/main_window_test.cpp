@@ -4,14 +4,17 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cipher/text_cipher.h"
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
+#include "support/process_threads.h"
 #include "texts/program_texts.h"
 #include "window/main_window_layout.h"
+#include "window/window_frame.h"
 
 namespace {
 
@@ -36,17 +39,24 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The exit codes of the WM_QUIT messages that the pumps below took from the queue.
+std::vector<WPARAM> quit_codes;
+
 void PumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      quit_codes.push_back(message.wParam);
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
 }
 
-// Serves messages until `done` holds or the time is up; true when it holds.
+// Serves messages until `done` holds or the (generous) time is up; true when it holds.
 template <typename Condition>
-bool PumpUntil(Condition done, DWORD timeout_ms = 5000) {
+bool PumpUntil(Condition done, DWORD timeout_ms = 60000) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > timeout_ms)
@@ -74,11 +84,11 @@ class MainWindowTest : public testing::Test {
   }
 
   void SetUp() override {
-    end_codes.clear();
-    window = std::make_unique<MainWindow>([](std::int32_t code) { end_codes.push_back(code); });
+    window = std::make_unique<MainWindow>();
     ASSERT_TRUE(window->Open(GetModuleHandleA(nullptr)));
     hwnd = window->hwnd();
     PumpMessages();
+    quit_codes.clear();
   }
   void TearDown() override {
     if (IsWindow(hwnd))
@@ -86,13 +96,10 @@ class MainWindowTest : public testing::Test {
     PumpMessages();
   }
 
-  // A job ends just after its last log line; the window hears of it a moment later.
-  static void SettleJob() {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 300) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      PumpMessages();
-    }
+  // A job's thread tells the window of its end after its last log line, and ends only
+  // once the window has heard it: then a click may start the next job.
+  static bool JobsEnded(const std::set<DWORD>& threads_before) {
+    return PumpUntil([&] { return NoThreadSince(GetCurrentProcessId(), threads_before); });
   }
 
   HWND Control(int id) const { return GetDlgItem(hwnd, id); }
@@ -117,12 +124,9 @@ class MainWindowTest : public testing::Test {
     PumpMessages();
   }
 
-  static std::vector<std::int32_t> end_codes;
   std::unique_ptr<MainWindow> window;
   HWND hwnd = nullptr;
 };
-
-std::vector<std::int32_t> MainWindowTest::end_codes;
 
 TEST_F(MainWindowTest, ControlsStandAsLaidOut) {
   struct Expected {
@@ -199,6 +203,29 @@ TEST_F(MainWindowTest, FrameIsFixedCentredAndWithoutIcon) {
   EXPECT_EQ(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_EQ(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_EQ(Text(hwnd), caption);
+}
+
+// The new extended style brings a dialog frame to a window that had none: the client
+// area must shrink to it at once, not at some later resize.
+TEST(WindowFrameTest, NewStyleTakesEffectAtOnce) {
+  // An extended style that draws nothing, since a previous style of 0 stops the change.
+  HWND plain = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "STATIC", "", WS_POPUP, 0, 0, 200, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(plain, nullptr);
+  // The big icon step fails for a window without one; the frame is set before it.
+  AdjustWindowStyle(plain);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(plain, GWL_EXSTYLE)), 0x40101u);
+  RECT frame = {0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_POPUP, FALSE, 0x40101);
+  ASSERT_GT(frame.right - frame.left, 0);
+  RECT client;
+  GetClientRect(plain, &client);
+  EXPECT_EQ(client.right, 200 - (frame.right - frame.left));
+  EXPECT_EQ(client.bottom, 100 - (frame.bottom - frame.top));
+  RECT outer;
+  GetWindowRect(plain, &outer);
+  EXPECT_EQ(outer.right - outer.left, 200);
+  DestroyWindow(plain);
 }
 
 TEST_F(MainWindowTest, StartsWithTheTwoStartUpLines) {
@@ -355,15 +382,18 @@ TEST_F(MainWindowTest, KeysAndTypingChangeNothingButEscCloses) {
   }
   EXPECT_EQ(Text(Control(编辑框1)), "C:\\a.txt");
   EXPECT_EQ(Log(), log);
-  EXPECT_TRUE(end_codes.empty());
+  EXPECT_TRUE(quit_codes.empty());
 
+  // The window is gone and the message loop told to end, with 0.
   PressKey(Control(编辑框2), VK_ESCAPE);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
-  EXPECT_EQ(end_codes, std::vector<std::int32_t>{0});
+  EXPECT_EQ(quit_codes, std::vector<WPARAM>{0});
 }
 
 TEST_F(MainWindowTest, ProcessLogsTheLaunchFirstAndRefusesASecondJob) {
   HWND process = Control(按钮2);
+  const std::set<DWORD> threads_before = ThreadsOf(GetCurrentProcessId());
+  ASSERT_EQ(threads_before.count(GetCurrentThreadId()), 1u);
   const std::string start_up = Log();
   // The job waits for this thread to read it the path box, so it is surely still running
   // at the second click.
@@ -375,13 +405,12 @@ TEST_F(MainWindowTest, ProcessLogsTheLaunchFirstAndRefusesASecondJob) {
 
   const std::string finished = refused + " -错误-文件路径不能为空\r\n";
   ASSERT_TRUE(PumpUntil([&] { return Log() == finished; })) << Log();
-  // The job's end reaches the window just after its last line; then a click starts a
-  // job again.
-  SettleJob();
+  // Once the window has heard of the job's end, a click starts a job again.
+  ASSERT_TRUE(JobsEnded(threads_before));
   SendMessageA(process, BM_CLICK, 0, 0);
   EXPECT_EQ(Log(), finished + " -\r\n -开始读入文件...\r\n");
   EXPECT_TRUE(PumpUntil([&] { return Lines(Log()).back() == " -错误-文件路径不能为空"; }));
-  SettleJob();
+  EXPECT_TRUE(JobsEnded(threads_before));
 }
 
 }  // namespace

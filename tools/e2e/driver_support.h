@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/process_threads.h"
 #include "support/process_windows.h"
 #include "window/main_window.h"
 #include "window/main_window_layout.h"
@@ -196,8 +198,33 @@ class Program {
 
   bool Exited() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
 
-  // The exit code, or STILL_ACTIVE when the program has not ended in time.
-  DWORD WaitForExit(DWORD timeout_ms) const {
+  // The program's threads now; taken before a click, it tells the job's thread apart.
+  std::set<DWORD> Threads() const { return ThreadsOf(process_.dwProcessId); }
+
+  // Waits until every thread started since `earlier` was taken has ended. A job's
+  // thread ends only once the window has heard of the job's end, so a click after this
+  // starts the next job, and the finished job logs nothing more.
+  bool WaitForThreadsSince(const std::set<DWORD>& earlier, DWORD timeout_ms = 60000) const {
+    const DWORD start = GetTickCount();
+    while (!NoThreadSince(process_.dwProcessId, earlier)) {
+      if (GetTickCount() - start > timeout_ms || Exited())
+        return false;
+      Sleep(10);
+    }
+    return true;
+  }
+
+  // Has the window and its controls painted what they show now: the painting is done
+  // by the window's thread before this returns.
+  void Repaint() const {
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sync();
+  }
+
+  // The exit code, or STILL_ACTIVE when the program has not ended in time (generous:
+  // the machine may be loaded).
+  DWORD WaitForExit(DWORD timeout_ms = 60000) const {
     WaitForSingleObject(process_.hProcess, timeout_ms);
     DWORD exit_code = STILL_ACTIVE;
     GetExitCodeProcess(process_.hProcess, &exit_code);

@@ -1,0 +1,148 @@
+// The job on an in-memory file against a plain reference, with the output's creation,
+// writes and close failing as the input says. Input: one byte of switches, four bytes N,
+// then the file's bytes.
+//   switches & 3: 0 nothing fails, 1 the creation fails, 2 writes fail once N mod (the
+//                 output's size + 1) bytes are out, 3 the close fails
+//   switches & 4: an earlier output stands under the output name
+//   switches >> 3 == 1: a line longer than the job's 1 MiB write block is put in at N >> 8
+//                 (rarely, since such a run costs a thousand of the others)
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
+#include "fuzz/fuzz_check.h"
+#include "job/job_state.h"
+#include "job/run_job.h"
+#include "support/memory_files.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+const std::string input_path = "C:\\词表.txt";
+const std::string output_path = input_path + texts::output_suffix;
+
+class LogHost final : public JobHost {
+ public:
+  std::string ReadPathBox() override { return input_path; }
+  void AppendLog(const std::string& message) override { log.push_back(message); }
+  std::vector<std::string> log;
+};
+
+// The lines of a text as the job must see them: cut at the first NUL, then split at
+// CR LF read left to right, where a byte of 0x80 or more begins a two-byte character
+// and so takes the byte after it, a CR included. A final CR LF ends the last line.
+std::vector<std::string> ReferenceLines(std::string text) {
+  text = text.substr(0, text.find('\0'));
+  std::vector<std::string> lines;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      i += 2;
+    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      i += 2;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Non-empty lines, each at its first occurrence, in order.
+std::vector<std::string> Kept(const std::vector<std::string>& lines) {
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (!line.empty() && seen.insert(line).second)
+      kept.push_back(line);
+  }
+  return kept;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool tables_ready = [] {
+    AllocateCrcTable();
+    BuildCrcTable();
+    AllocateBucketTable();
+    InitBucketStorage();
+    return true;
+  }();
+  (void)tables_ready;
+
+  InputReader input(data, size);
+  const std::uint8_t switches = input.Byte();
+  const std::uint32_t n = input.Long();
+  std::string text = input.Rest();
+  if (switches >> 3 == 1) {
+    const std::string long_line = std::string((1 << 20) + (n & 0xFF), 'L') + "\r\n";
+    text.insert(std::min<std::size_t>(n >> 8, text.size()), long_line);
+  }
+
+  const std::vector<std::string> lines = ReferenceLines(text);
+  const std::vector<std::string> kept = Kept(lines);
+  std::string output;
+  for (const std::string& line : kept)
+    output += line + "\r\n";
+
+  MemoryFiles files;
+  files.files[input_path] = text;
+  const std::string earlier = "an earlier output\r\n";
+  if (switches & 4)
+    files.files[output_path] = earlier;
+  switch (switches & 3) {
+    case 1:
+      files.faults.create_fails = true;
+      break;
+    case 2:
+      files.faults.write_limit = n % (output.size() + 1);
+      break;
+    case 3:
+      files.faults.close_fails = true;
+      break;
+  }
+  const bool fails = (switches & 3) == 1 || (switches & 3) == 3 ||
+                     ((switches & 3) == 2 && files.faults.write_limit < output.size());
+
+  LogHost host;
+  RunJob(host, files);
+  // The state a job leaves for the next one goes, as at exit: an input that keeps memory
+  // would make libFuzzer look for a leak after every run.
+  ReleaseJobState();
+
+  const auto found = files.files.find(output_path);
+  const bool output_stands = found != files.files.end();
+  if (lines.empty()) {
+    FUZZ_CHECK(host.log == std::vector<std::string>{texts::empty_file});
+    FUZZ_CHECK(output_stands == ((switches & 4) != 0));
+    FUZZ_CHECK(!output_stands || found->second == earlier);
+    return 0;
+  }
+  const std::vector<std::string> before_write = {
+      texts::file_read,
+      texts::filter_started,
+      texts::line_count + std::to_string(lines.size()),
+      texts::kept_count + std::to_string(kept.size()),
+      std::string(texts::filter_time) + "0" + texts::milliseconds,
+      texts::write_started};
+  std::vector<std::string> expected_log = before_write;
+  if (fails) {
+    expected_log.push_back(texts::write_failed);
+  } else {
+    expected_log.push_back(texts::write_done + output_path + texts::write_done_end);
+  }
+  FUZZ_CHECK(host.log == expected_log);
+  // Whole or absent: a failed job leaves no part of its output, at most the earlier file.
+  if (fails) {
+    FUZZ_CHECK(!output_stands || found->second == earlier);
+  } else {
+    FUZZ_CHECK(output_stands && found->second == output);
+  }
+  return 0;
+}

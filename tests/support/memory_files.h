@@ -1,0 +1,67 @@
+// Test helper: the job's file access on files held in memory, with a switch for each step
+// that can fail. A new step of the file access gets its switch in Faults and its check
+// where the fake carries the step out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "job/file_access.h"
+
+class MemoryFiles final : public FileAccess {
+ public:
+  struct Faults {
+    bool create_fails = false;
+    // Bytes of output taken in all before every further write fails.
+    std::size_t write_limit = std::numeric_limits<std::size_t>::max();
+    bool close_fails = false;
+  };
+
+  // The files by path; an output stands here from its creation on, as on a disk.
+  std::map<std::string, std::string> files;
+  Faults faults;
+
+  ByteBuffer ReadWholeFile(const std::string& path) override {
+    const auto found = files.find(path);
+    if (found == files.end() || found->second.empty())
+      return {};
+    ByteBuffer buffer = ByteBuffer::TryAllocate(found->second.size());
+    if (!buffer.empty())
+      std::memcpy(buffer.data(), found->second.data(), buffer.size());
+    return buffer;
+  }
+
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
+    if (faults.create_fails)
+      return nullptr;
+    files[path].clear();
+    return std::make_unique<File>(*this, path);
+  }
+
+  std::uint32_t TickCount() override { return 1000; }
+
+ private:
+  class File final : public OutputFile {
+   public:
+    File(MemoryFiles& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+
+    bool Write(const char* bytes, std::size_t size) override {
+      std::string& file = owner_.files[path_];
+      const std::size_t limit = owner_.faults.write_limit;
+      const std::size_t room = file.size() < limit ? limit - file.size() : 0;
+      file.append(bytes, size < room ? size : room);
+      return size <= room;
+    }
+    bool Close() override { return !owner_.faults.close_fails; }
+    void Discard() override { owner_.files.erase(path_); }
+
+   private:
+    MemoryFiles& owner_;
+    std::string path_;
+  };
+};
