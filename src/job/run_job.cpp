@@ -82,8 +82,8 @@ class BlockWriter {
   WriteOutcome outcome_ = WriteOutcome::kWritten;
 };
 
-// Writes the kept lines to a new file. Anything short of a whole, closed file is
-// deleted, so no incomplete file stands under the output name.
+// Writes the kept lines to the output's temporary file, then puts it in place. Short of
+// that, the temporary file goes with `file` and the output's name keeps what it held.
 WriteOutcome WriteKeptLines(JobHost& host, FileAccess& files, const std::string& name,
                             const KeptList& kept) {
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
@@ -95,15 +95,9 @@ WriteOutcome WriteKeptLines(JobHost& host, FileAccess& files, const std::string&
   for (std::int32_t i = 1; i <= count && written; ++i)
     written = writer.Add(kept.Line(i));
   written = written && writer.Flush();
-  if (!written) {
-    file->Discard();
+  if (!written)
     return writer.outcome();
-  }
-  if (!file->Close()) {
-    file->Discard();
-    return WriteOutcome::kFailed;
-  }
-  return WriteOutcome::kWritten;
+  return file->Commit() ? WriteOutcome::kWritten : WriteOutcome::kFailed;
 }
 
 }  // namespace
