@@ -32,22 +32,18 @@ std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
   return digits;
 }
 
-enum class WriteOutcome { kWritten, kFailed, kStopped };
-
 // Collects the kept lines, each with CR LF after it, into large blocks, so the output
-// costs one system call per block instead of two per line. Before each block it asks
-// whether the program is ending, so a stop is seen within one block's time.
+// costs one system call per block instead of two per line.
 class BlockWriter {
  public:
-  BlockWriter(OutputFile& file, JobHost& host)
-      : file_(file), host_(host), block_(new char[block_size]) {}
+  explicit BlockWriter(OutputFile& file) : file_(file), block_(new char[block_size]) {}
 
-  // False once a write failed or a stop was seen; outcome() says which.
+  // False once a write failed.
   bool Add(std::string_view line) {
     if (line.size() + 2 > block_size - used_ && !Flush())
       return false;
     if (line.size() + 2 > block_size) {
-      return Write(line.data(), line.size()) && Write("\r\n", 2);
+      return file_.Write(line.data(), line.size()) && file_.Write("\r\n", 2);
     }
     std::memcpy(block_.get() + used_, line.data(), line.size());
     used_ += line.size();
@@ -57,47 +53,30 @@ class BlockWriter {
   }
 
   bool Flush() {
-    const bool written = used_ == 0 || Write(block_.get(), used_);
+    const bool written = used_ == 0 || file_.Write(block_.get(), used_);
     used_ = 0;
     return written;
   }
 
-  WriteOutcome outcome() const { return outcome_; }
-
  private:
-  bool Write(const char* bytes, std::size_t size) {
-    if (host_.StopRequested()) {
-      outcome_ = WriteOutcome::kStopped;
-    } else if (!file_.Write(bytes, size)) {
-      outcome_ = WriteOutcome::kFailed;
-    }
-    return outcome_ == WriteOutcome::kWritten;
-  }
-
   static constexpr std::size_t block_size = 1 << 20;
   OutputFile& file_;
-  JobHost& host_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
-  WriteOutcome outcome_ = WriteOutcome::kWritten;
 };
 
 // Writes the kept lines to the output's temporary file, then puts it in place. Short of
 // that, the temporary file goes with `file` and the output's name keeps what it held.
-WriteOutcome WriteKeptLines(JobHost& host, FileAccess& files, const std::string& name,
-                            const KeptList& kept) {
+bool WriteKeptLines(FileAccess& files, const std::string& name, const KeptList& kept) {
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
   if (!file)
-    return WriteOutcome::kFailed;
-  BlockWriter writer(*file, host);
+    return false;
+  BlockWriter writer(*file);
   const std::int32_t count = kept.Count();
   bool written = true;
   for (std::int32_t i = 1; i <= count && written; ++i)
     written = writer.Add(kept.Line(i));
-  written = written && writer.Flush();
-  if (!written)
-    return writer.outcome();
-  return file->Commit() ? WriteOutcome::kWritten : WriteOutcome::kFailed;
+  return written && writer.Flush() && file->Commit();
 }
 
 }  // namespace
@@ -136,17 +115,10 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(texts::filter_time + ElapsedText(first_tick, second_tick) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
-  if (host.StopRequested())
-    return;
-  switch (WriteKeptLines(host, files, InputPath + texts::output_suffix, kept)) {
-    case WriteOutcome::kWritten:
-      host.StageFinished(JobStage::kWrite);
-      host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
-      break;
-    case WriteOutcome::kFailed:
-      host.AppendLog(texts::write_failed);
-      break;
-    case WriteOutcome::kStopped:
-      break;
+  if (WriteKeptLines(files, InputPath + texts::output_suffix, kept)) {
+    host.StageFinished(JobStage::kWrite);
+    host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
+  } else {
+    host.AppendLog(texts::write_failed);
   }
 }

@@ -41,7 +41,7 @@ void RecordEnding() {
   Record("ending " + std::to_string(GetTickCount()) + "\n");
 }
 
-// A job whose path box never answers: it cannot be stopped.
+// A job whose path box never answers.
 class StuckHost final : public JobLaunchHost {
  public:
   std::string ReadPathBox() override {
@@ -180,9 +180,9 @@ TEST(EndProgramTest, EndsAsEachCaseRequires) {
   };
   const Case cases[] = {
       {"close", 0, true, nullptr},
-      // The job finishes its line once the end serves this thread, then stops in time.
-      {"close while the job waits on this thread", 0, true, nullptr},
-      // The tables stay with a job that does not stop; the process ends all the same.
+      // The end waits for no job: the tables stay with a running job, and the process
+      // ends all the same, whatever the job is waiting for.
+      {"close while the job waits on this thread", 0, false, nullptr},
       {"close during a stuck job", 0, false, nullptr},
       {"fatal error", static_cast<DWORD>(-1), false, texts::window_failed},
       {"out of memory", static_cast<DWORD>(-1), false, texts::out_of_memory},

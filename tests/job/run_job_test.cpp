@@ -23,11 +23,8 @@ class RecordingHost : public JobHost {
   explicit RecordingHost(std::string path) : path_(std::move(path)) {}
   std::string ReadPathBox() override { return path_; }
   void AppendLog(const std::string& message) override { log.push_back(message); }
-  // Asked before the output is created and before each block written to it.
-  bool StopRequested() override { return stop_checks_left-- == 0; }
 
   std::vector<std::string> log;
-  int stop_checks_left = -1;  // how many checks answer "go on"; -1 for all
 
  private:
   std::string path_;
@@ -385,24 +382,6 @@ TEST_F(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(3, 2));
     EXPECT_TRUE(taken.Unchanged());
     EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
-  }
-}
-
-TEST_F(RunJobTest, StopLeavesNoOutputAndNoClosingMessage) {
-  const std::string path = folder + "/stopped.txt";
-  std::string content;
-  for (int i = 0; i < 300000; ++i)
-    content += "stop " + std::to_string(i) + "\r\n";
-  WriteFileBytes(path, content);
-  for (int checks : {0, 1, 2, 3}) {  // before creating, then before blocks 1 to 3
-    SCOPED_TRACE(checks);
-    RemoveFile(path + "_OK.txt");
-    RecordingHost host(path);
-    host.stop_checks_left = checks;
-    RunJob(host);
-    EXPECT_EQ(host.log.back(), texts::write_started);
-    EXPECT_FALSE(FileExists(path + "_OK.txt"));
-    EXPECT_FALSE(FileExists(TemporaryOutputName(path + "_OK.txt")));
   }
 }
 
