@@ -13,12 +13,15 @@ export WINEDEBUG := -all
 export WINEDLLOVERRIDES := mscoree,mshtml=
 export LC_ALL := zh_CN.UTF-8
 
-.PHONY: all test run fuzz build deps native sanitize win64 clean dist dist-check
+.PHONY: all test stress run fuzz build deps native sanitize win64 clean dist dist-check
 
 all: build
 
 test: build
 	@tools/run-tests.sh
+
+stress: build
+	@tools/run-stress.sh
 
 run: build
 	@tools/run-program.sh

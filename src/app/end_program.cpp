@@ -11,11 +11,6 @@ namespace {
 
 ExitCleanupRoutine exit_cleanup = nullptr;
 
-// How long the end waits for a running job to notice the stop. The job checks between
-// stages and every 65536 written lines; a job busy reading or filtering a large file
-// outlasts this, and then its tables are left to go with the process.
-constexpr DWORD job_stop_timeout_ms = 300;
-
 }  // namespace
 
 void RegisterExitCleanup(ExitCleanupRoutine routine) {
@@ -31,16 +26,18 @@ void EndProgram(std::int32_t exit_code) {
   if (FatalErrorRaised())
     exit_code = -1;
 
-  // 1. The program is ending: a running job stops, silently, and is given a moment.
-  const bool job_stopped = StopJob(job_stop_timeout_ms);
+  // 1. A running job is not waited for: its output appears only whole, in one move, so
+  // ending it at any point leaves the output's name as it was or complete. It still uses
+  // the window object as its host and the tables, so it keeps both to the end.
+  const bool job_running = JobActive();
 
   // 2. The window object, unless a job still running uses it as its host. No handler of
   // it is running: the window's destruction only ended the message loop.
-  if (job_stopped)
+  if (!job_running)
     main_window.reset();
 
-  // 3. The clean-up frees the tables a running job would still be using.
-  if (job_stopped && exit_cleanup != nullptr) {
+  // 3. The clean-up, which frees the tables.
+  if (!job_running && exit_cleanup != nullptr) {
     const ExitCleanupRoutine routine = exit_cleanup;
     exit_cleanup = nullptr;
     routine();
@@ -49,6 +46,10 @@ void EndProgram(std::int32_t exit_code) {
   // 4. Nothing else was loaded or created that the process's end would not release.
   EndOle();
 
-  // 5. Ends every thread too, a job that did not stop included.
+  // 5. Ends every thread too. ExitProcess ends the other threads first and then lets the
+  // libraries clean up, which deadlocks when a job's thread was ended holding a lock they
+  // take (the heap's, the C runtime's); with a job running, the end skips that step.
+  if (job_running)
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
   ExitProcess(static_cast<UINT>(exit_code));
 }

@@ -12,7 +12,8 @@ void RegisterExitCleanup(ExitCleanupRoutine routine);
 // Empties the slot, so that the end sequence frees nothing.
 void ClearExitCleanup();
 
-// The end sequence: stops a running job, releases the window objects, runs the exit
-// clean-up once (only when no job still uses the tables), uninitialises OLE and ends
-// the process with the exit code. Does not return.
+// The end sequence: releases the window objects and runs the exit clean-up once, both only
+// when no job is running (a running job keeps them), uninitialises OLE and ends the
+// process with the exit code, a running job's thread included, without waiting for it.
+// Does not return.
 [[noreturn]] void EndProgram(std::int32_t exit_code);

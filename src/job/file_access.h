@@ -1,4 +1,4 @@
-// The job's one seam to the operating system: reading a whole file, creating the output
+// The job's one seam to the operating system: reading a whole file, writing the output
 // file, and the millisecond counter. Win32 and POSIX each implement it; tests wrap it to
 // make writes fail.
 #pragma once
@@ -10,20 +10,32 @@
 
 #include "filter/byte_buffer.h"
 #include "filter/worker_pool.h"
+#include "texts/program_texts.h"
 
+// The output file while it is written: a temporary file beside it, which Commit puts in
+// place under the output's name in one step. Until then that name keeps what it held, so
+// a failed write, or a process ended or killed meanwhile, never leaves part of a file
+// there.
 class OutputFile {
  public:
-  virtual ~OutputFile() = default;  // closes the file if Close or Discard did not
+  // Removes the temporary file unless Commit succeeded.
+  virtual ~OutputFile() = default;
 
   // Writes all `size` bytes; false when any of them could not be written.
   virtual bool Write(const char* bytes, std::size_t size) = 0;
 
-  // Closes the file; false when closing failed, so the file may be incomplete.
-  virtual bool Close() = 0;
-
-  // Closes the file and deletes it, so no incomplete file stays under its name.
-  virtual void Discard() = 0;
+  // Closes the temporary file and moves it to the output's name, replacing a file of that
+  // name; true only when every step succeeded. On false the temporary file is gone and
+  // the output's name holds what it held before. Called once, after the last Write.
+  virtual bool Commit() = 0;
 };
+
+// The temporary file's name: the output's name with a fixed suffix, so that a file left
+// by a killed process is known by its name and the next job on the same input replaces
+// it. It never ends in "_OK.txt", so it is never another input's output.
+inline std::string TemporaryOutputName(const std::string& output) {
+  return output + texts::temporary_suffix;
+}
 
 class FileAccess {
  public:
@@ -40,8 +52,9 @@ class FileAccess {
     return ReadWholeFile(path);
   }
 
-  // Creates the file anew (an existing one is emptied), for writing, letting others
-  // read and write it meanwhile; null when that fails.
+  // Begins the output file `path`: creates its temporary file anew (one left by an
+  // earlier run is emptied), for writing, letting others read and write it meanwhile;
+  // null when that fails. Nothing under `path` itself changes before Commit.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) = 0;
 
   // Milliseconds since system start; wraps at 2^32.

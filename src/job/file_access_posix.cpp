@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -34,9 +36,12 @@ class FileDescriptor {
   int fd_;
 };
 
+// Written under the temporary name, then renamed to the output's name.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string path) : file_(fd), path_(std::move(path)) {}
+  PosixOutputFile(int fd, std::string temporary, std::string output)
+      : file_(fd), temporary_(std::move(temporary)), output_(std::move(output)) {}
+  ~PosixOutputFile() override { Remove(); }
 
   bool Write(const char* bytes, std::size_t size) override {
     while (size > 0) {
@@ -51,16 +56,27 @@ class PosixOutputFile final : public OutputFile {
     return true;
   }
 
-  bool Close() override { return file_.Close(); }
-
-  void Discard() override {
-    file_.Close();
-    unlink(path_.c_str());
+  bool Commit() override {
+    if (file_.Close() && rename(temporary_.c_str(), output_.c_str()) == 0) {
+      temporary_.clear();  // nothing left to remove
+      return true;
+    }
+    Remove();
+    return false;
   }
 
  private:
+  // Once only: a second unlink could remove a file that someone made under the name since.
+  void Remove() {
+    file_.Close();
+    if (!temporary_.empty())
+      unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+
   FileDescriptor file_;
-  std::string path_;
+  std::string temporary_;  // empty once renamed or removed
+  std::string output_;
 };
 
 class PosixFileAccess final : public FileAccess {
@@ -104,10 +120,11 @@ class PosixFileAccess final : public FileAccess {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string temporary = TemporaryOutputName(path);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
       return nullptr;
-    return std::make_unique<PosixOutputFile>(fd, path);
+    return std::make_unique<PosixOutputFile>(fd, std::move(temporary), path);
   }
 
   std::uint32_t TickCount() override {

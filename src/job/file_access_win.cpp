@@ -28,9 +28,12 @@ class FileHandle {
   HANDLE handle_;
 };
 
+// Written under the temporary name, then moved to the output's name.
 class Win32OutputFile final : public OutputFile {
  public:
-  Win32OutputFile(HANDLE handle, std::string path) : file_(handle), path_(std::move(path)) {}
+  Win32OutputFile(HANDLE handle, std::string temporary, std::string output)
+      : file_(handle), temporary_(std::move(temporary)), output_(std::move(output)) {}
+  ~Win32OutputFile() override { Remove(); }
 
   bool Write(const char* bytes, std::size_t size) override {
     while (size > 0) {
@@ -44,16 +47,39 @@ class Win32OutputFile final : public OutputFile {
     return true;
   }
 
-  bool Close() override { return file_.Close(); }
-
-  void Discard() override {
-    file_.Close();
-    DeleteFileA(path_.c_str());
+  // Not flushed to the disk before the move: a process cannot end while one of its
+  // threads waits for a flush, so closing the window then would wait for the disk.
+  bool Commit() override {
+    if (file_.Close() && !ReadOnly(output_) &&
+        MoveFileExA(temporary_.c_str(), output_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      temporary_.clear();  // nothing left to remove
+      return true;
+    }
+    Remove();
+    return false;
   }
 
  private:
+  // Windows refuses to replace a read-only file, and so does the job; Wine's move would
+  // replace it, so the job asks first.
+  static bool ReadOnly(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  }
+
+  // Once only: a second DeleteFileA could remove a file that someone made under the name
+  // since.
+  void Remove() {
+    file_.Close();
+    if (!temporary_.empty())
+      DeleteFileA(temporary_.c_str());
+    temporary_.clear();
+  }
+
   FileHandle file_;
-  std::string path_;
+  std::string temporary_;  // empty once moved or removed
+  std::string output_;
 };
 
 HANDLE OpenForReading(const std::string& path) {
@@ -112,11 +138,13 @@ class Win32FileAccess final : public FileAccess {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string temporary = TemporaryOutputName(path);
+    HANDLE handle =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
       return nullptr;
-    return std::make_unique<Win32OutputFile>(handle, path);
+    return std::make_unique<Win32OutputFile>(handle, std::move(temporary), path);
   }
 
   std::uint32_t TickCount() override { return GetTickCount(); }

@@ -18,10 +18,6 @@ class JobHost {
   // only when it is there.
   virtual void AppendLog(const std::string& message) = 0;
 
-  // True when the program is ending: the job then stops before it creates its output
-  // file, or gives up and removes the output it has begun, and logs nothing more.
-  virtual bool StopRequested() { return false; }
-
   virtual void StageFinished(JobStage) {}
 
   // How many threads the job may use; 0, the program's choice, means one for each

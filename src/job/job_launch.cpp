@@ -1,6 +1,5 @@
 #include "job/job_launch.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -14,35 +13,15 @@ namespace {
 // Window's thread only: from a launch until the window's thread hears of the job's end.
 bool job_running = false;
 
-// Jobs between their launch and the end of RunJob. A count, not a flag: the next job may
-// be launched after a job's JobEnded and before its thread's last step.
+// Jobs between their launch and their thread's last use of the host. A count, not a
+// flag: the next job may be launched after a job's JobEnded and before that last step.
 std::atomic<int> active_jobs{0};
-
-std::atomic<bool> stop_requested{false};
 
 // Set before each launch, read once by the thread it starts.
 JobLaunchHost* launch_host = nullptr;
 
-// The window as the job sees it: once the program is ending, the job stops and says
-// nothing more, so the end sequence is never held up by a log line.
-class StoppableHost final : public JobHost {
- public:
-  explicit StoppableHost(JobHost& window) : window_(window) {}
-
-  std::string ReadPathBox() override { return window_.ReadPathBox(); }
-  void AppendLog(const std::string& message) override {
-    if (!stop_requested.load())
-      window_.AppendLog(message);
-  }
-  bool StopRequested() override { return stop_requested.load(); }
-  void StageFinished(JobStage stage) override { window_.StageFinished(stage); }
-
- private:
-  JobHost& window_;
-};
-
-// The job's own thread runs at the highest priority; the pool's other workers run below
-// the window's thread, so that however many there are, the window always gets its turn.
+// The pool's other workers run below the window's thread, so that however many there
+// are, the window always gets its turn.
 void LowerWorkerPriority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
@@ -80,27 +59,13 @@ void OnJobEnded() {
 DWORD WINAPI JobThreadMain(LPVOID) {
   JobLaunchHost& host = *launch_host;
   WorkerPool::SetThreadStartHook(LowerWorkerPriority);
-  {
-    StoppableHost job_host(host);
-    RunJob(job_host);
-  }
+  RunJob(host);
   host.JobEnded();
   // The last step: from here on the end sequence may free the job's tables and the host.
   active_jobs.fetch_sub(1);
   return 0;
 }
 
-bool StopJob(DWORD timeout_ms) {
-  stop_requested.store(true);
-  const DWORD start = GetTickCount();
-  while (active_jobs.load() > 0) {
-    const DWORD waited = GetTickCount() - start;
-    if (waited >= timeout_ms)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(timeout_ms - waited, 10),
-                              QS_SENDMESSAGE);
-    MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  return true;
+bool JobActive() {
+  return active_jobs.load() > 0;
 }

@@ -2,8 +2,9 @@
 // returns at once, so the window stays responsive while the file is processed.
 //
 // One job at a time: a job's tables (InputPath, the line list, the bucket table) carry no
-// lock, so a click while a job runs starts nothing, and the end sequence frees them only
-// once the job has stopped. Everything here but JobThreadMain runs on the window's thread.
+// lock, so a click while a job runs starts nothing, and the end sequence leaves them, and
+// the host, to the process's end while a job runs. Everything here but JobThreadMain runs
+// on the window's thread.
 #pragma once
 
 #include <windows.h>
@@ -33,8 +34,6 @@ void OnJobEnded();
 // parameter carries nothing.
 DWORD WINAPI JobThreadMain(LPVOID parameter);
 
-// For the end sequence. From this call on, a running job creates no output file, removes
-// the one it has begun and logs nothing more. Then waits up to `timeout_ms` for it to
-// end, serving the messages sent to this thread meanwhile, since the job may be waiting
-// in one. True when no job is left, so its tables may be freed.
-bool StopJob(DWORD timeout_ms);
+// For the end sequence: true from a launch until the job's thread has made its last use of
+// the host and the tables. While it is true, neither may be freed.
+bool JobActive();

@@ -20,28 +20,20 @@ struct Piece {
   bool direct;
 };
 
+// Writes until one write fails; from then on it writes nothing more.
 class PieceWriter {
  public:
-  PieceWriter(OutputFile& file, JobHost& host) : file_(file), host_(host) {}
+  explicit PieceWriter(OutputFile& file) : file_(file) {}
 
-  // False once a write failed or a stop was seen; outcome() says which.
   bool Write(const char* bytes, std::size_t size) {
-    if (outcome_ != WriteOutcome::kWritten)
-      return false;
-    if (host_.StopRequested()) {
-      outcome_ = WriteOutcome::kStopped;
-    } else if (!file_.Write(bytes, size)) {
-      outcome_ = WriteOutcome::kFailed;
-    }
-    return outcome_ == WriteOutcome::kWritten;
+    written_ = written_ && file_.Write(bytes, size);
+    return written_;
   }
-
-  WriteOutcome outcome() const { return outcome_; }
+  bool written() const { return written_; }
 
  private:
   OutputFile& file_;
-  JobHost& host_;
-  WriteOutcome outcome_ = WriteOutcome::kWritten;
+  bool written_ = true;
 };
 
 // The output bytes of each word of the kept list, then the words cut into pieces.
@@ -103,8 +95,7 @@ bool WriteDirect(const KeptList& kept, const Piece& piece, PieceWriter& writer) 
 
 }  // namespace
 
-WriteOutcome WriteKeptLines(const KeptList& kept, OutputFile& file, JobHost& host,
-                            WorkerPool& pool) {
+bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
   const std::vector<Piece> pieces = CutIntoPieces(kept, pool);
   const auto count = static_cast<std::int64_t>(pieces.size());
   const std::int32_t workers = pool.size();
@@ -116,7 +107,7 @@ WriteOutcome WriteKeptLines(const KeptList& kept, OutputFile& file, JobHost& hos
   std::vector<std::unique_ptr<char[]>> buffers(2 * per_round);
   for (auto& buffer : buffers)
     buffer.reset(new char[piece_bytes]);
-  PieceWriter writer(file, host);
+  PieceWriter writer(file);
 
   auto assemble_round = [&](std::int64_t round, std::int32_t slot) {
     const std::int64_t p = round * per_round + slot;
@@ -139,14 +130,14 @@ WriteOutcome WriteKeptLines(const KeptList& kept, OutputFile& file, JobHost& hos
 
   const std::int64_t rounds = (count + per_round - 1) / per_round;
   if (workers == 1) {
-    for (std::int64_t round = 0; round < rounds && writer.outcome() == WriteOutcome::kWritten;
+    for (std::int64_t round = 0; round < rounds && writer.written();
          ++round) {
       assemble_round(round, 0);
       write_round(round);
     }
-    return writer.outcome();
+    return writer.written();
   }
-  for (std::int64_t round = 0; round <= rounds && writer.outcome() == WriteOutcome::kWritten;
+  for (std::int64_t round = 0; round <= rounds && writer.written();
        ++round) {
     pool.Run([&](std::int32_t w) {
       if (w == 0) {
@@ -157,5 +148,5 @@ WriteOutcome WriteKeptLines(const KeptList& kept, OutputFile& file, JobHost& hos
       }
     });
   }
-  return writer.outcome();
+  return writer.written();
 }

@@ -6,11 +6,6 @@
 #include "filter/line_list.h"
 #include "filter/worker_pool.h"
 #include "job/file_access.h"
-#include "job/job_host.h"
 
-enum class WriteOutcome { kWritten, kFailed, kStopped };
-
-// Before each write it asks the host whether the program is ending, so a stop is seen
-// within one piece's time. The file is neither closed nor removed here.
-WriteOutcome WriteKeptLines(const KeptList& kept, OutputFile& file, JobHost& host,
-                            WorkerPool& pool);
+// True when every write succeeded. The file is neither committed nor removed here.
+bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool);

@@ -33,23 +33,12 @@ std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
   return digits;
 }
 
-// Writes the kept lines to a new file. Anything short of a whole, closed file is
-// deleted, so no incomplete file stands under the output name.
-WriteOutcome WriteOutputFile(JobHost& host, FileAccess& files, const std::string& name,
-                             const KeptList& kept, WorkerPool& pool) {
+// Writes the kept lines to the output's temporary file, then puts it in place. Short of
+// that, the temporary file goes with `file` and the output's name keeps what it held.
+bool WriteOutputFile(FileAccess& files, const std::string& name, const KeptList& kept,
+                     WorkerPool& pool) {
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
-  if (!file)
-    return WriteOutcome::kFailed;
-  const WriteOutcome written = WriteKeptLines(kept, *file, host, pool);
-  if (written != WriteOutcome::kWritten) {
-    file->Discard();
-    return written;
-  }
-  if (!file->Close()) {
-    file->Discard();
-    return WriteOutcome::kFailed;
-  }
-  return WriteOutcome::kWritten;
+  return file != nullptr && WriteKeptLines(kept, *file, pool) && file->Commit();
 }
 
 }  // namespace
@@ -93,17 +82,10 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(texts::filter_time + ElapsedText(first_tick, second_tick) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
-  if (host.StopRequested())
-    return;
-  switch (WriteOutputFile(host, files, InputPath + texts::output_suffix, kept, pool)) {
-    case WriteOutcome::kWritten:
-      host.StageFinished(JobStage::kWrite);
-      host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
-      break;
-    case WriteOutcome::kFailed:
-      host.AppendLog(texts::write_failed);
-      break;
-    case WriteOutcome::kStopped:
-      break;
+  if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, pool)) {
+    host.StageFinished(JobStage::kWrite);
+    host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
+  } else {
+    host.AppendLog(texts::write_failed);
   }
 }

@@ -1,7 +1,7 @@
 // The work behind one press of Process: read the file named in the path box, cut it
 // into lines, drop empty and repeated lines, and write the rest to the same path with
 // "_OK.txt" appended, reporting every stage in the log. Runs on the job's thread and
-// ends after exactly one closing message (unless the host asks it to stop).
+// ends after exactly one closing message.
 #pragma once
 
 #include "job/file_access.h"

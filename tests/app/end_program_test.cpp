@@ -54,7 +54,7 @@ void AllocateTooMuch() {
   std::printf("%p\n", static_cast<void*>(bytes));
 }
 
-// A job whose path box never answers: it cannot be stopped.
+// A job whose path box never answers.
 class StuckHost final : public JobLaunchHost {
  public:
   std::string ReadPathBox() override {
@@ -263,9 +263,9 @@ TEST(EndProgramTest, EndsAsEachCaseRequires) {
   };
   const Case cases[] = {
       {"close", 0, true, nullptr, false, BoxAnswer::kOk},
-      // The job finishes its line once the end serves this thread, then stops in time.
-      {"close while the job waits on this thread", 0, true, nullptr, false, BoxAnswer::kOk},
-      // The tables stay with a job that does not stop; the process ends all the same.
+      // The end waits for no job: the tables stay with a running job, and the process
+      // ends all the same, whatever the job is waiting for.
+      {"close while the job waits on this thread", 0, false, nullptr, false, BoxAnswer::kOk},
       {"close during a stuck job", 0, false, nullptr, false, BoxAnswer::kOk},
       {"fatal error", fatal, false, texts::window_failed, false, BoxAnswer::kOk},
       {"out of memory", fatal, false, texts::out_of_memory, false, BoxAnswer::kOk},

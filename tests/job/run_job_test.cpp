@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,11 +23,8 @@ class RecordingHost : public JobHost {
   explicit RecordingHost(std::string path) : path_(std::move(path)) {}
   std::string ReadPathBox() override { return path_; }
   void AppendLog(const std::string& message) override { log.push_back(message); }
-  // Asked before the output is created and before each block written to it.
-  bool StopRequested() override { return stop_checks_left-- == 0; }
 
   std::vector<std::string> log;
-  int stop_checks_left = -1;  // how many checks answer "go on"; -1 for all
 
  private:
   std::string path_;
@@ -115,6 +115,7 @@ TEST_F(RunJobTest, FilesToLogAndOutput) {
     RunJob(host);
     EXPECT_EQ(WithoutTime(host.log), c.log.empty() ? CompletedLog(path, c.lines, c.kept) : c.log);
     EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), c.output);
+    EXPECT_FALSE(FileExists(TemporaryOutputName(path + "_OK.txt")));
     EXPECT_EQ(InputPath, path);
     if (c.log.empty()) {
       EXPECT_EQ(line_list.Count(), c.lines);
@@ -158,16 +159,6 @@ TEST_F(RunJobTest, ReplacesAnExistingOutputFile) {
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), "b\r\na\r\n");
 }
 
-TEST_F(RunJobTest, OutputNameTakenByAFolder) {
-  const std::string path = folder + "/folder.txt";
-  WriteFileBytes(path, "a\r\na\r\n");
-  MakeFolder(path + "_OK.txt");
-  RecordingHost host(path);
-  RunJob(host);
-  EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(2, 1));
-  RemoveFolder(path + "_OK.txt");
-}
-
 TEST_F(RunJobTest, LinesLongerThanAWriteBlock) {
   const std::string path = folder + "/long.txt";
   const std::string a(3 << 20, 'a'), b(700000, 'b');
@@ -177,11 +168,14 @@ TEST_F(RunJobTest, LinesLongerThanAWriteBlock) {
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
 }
 
-// The system's file access, with an output file that refuses bytes after a limit or
-// fails to close.
-class FailingFiles : public FileAccess {
+// The system's file access, with an output file that fails where it is told to, and a
+// look at the disk before each write.
+class ScriptedFiles : public FileAccess {
  public:
-  FailingFiles(std::size_t limit, bool close_fails) : limit_(limit), close_fails_(close_fails) {}
+  bool create_fails = false;
+  std::size_t write_limit = SIZE_MAX;  // bytes taken before writes fail
+  bool commit_fails = false;           // as when the close or the move fails
+  std::function<void()> before_write;
 
   ByteBuffer ReadWholeFile(const std::string& path) override {
     return SystemFileAccess().ReadWholeFile(path);
@@ -189,70 +183,205 @@ class FailingFiles : public FileAccess {
   std::uint32_t TickCount() override { return SystemFileAccess().TickCount(); }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    struct Failing : OutputFile {
-      std::unique_ptr<OutputFile> file;
-      std::size_t left;
-      bool close_fails;
+    if (create_fails)
+      return nullptr;
+    struct Scripted : OutputFile {
+      std::unique_ptr<OutputFile> file;  // removes its temporary file unless committed
+      ScriptedFiles* script;
       bool Write(const char* bytes, std::size_t size) override {
-        const std::size_t taken = size < left ? size : left;
-        left -= taken;
+        if (script->before_write)
+          script->before_write();
+        const std::size_t taken = std::min(size, script->write_limit);
+        script->write_limit -= taken;
         return file->Write(bytes, taken) && taken == size;
       }
-      bool Close() override { return file->Close() && !close_fails; }
-      void Discard() override { file->Discard(); }
+      bool Commit() override { return !script->commit_fails && file->Commit(); }
     };
-    auto failing = std::make_unique<Failing>();
-    failing->file = SystemFileAccess().CreateOutputFile(path);
-    failing->left = limit_;
-    failing->close_fails = close_fails_;
-    return failing;
+    auto scripted = std::make_unique<Scripted>();
+    scripted->file = SystemFileAccess().CreateOutputFile(path);
+    scripted->script = this;
+    if (!scripted->file)
+      return nullptr;
+    return scripted;
   }
-
- private:
-  std::size_t limit_;
-  bool close_fails_;
 };
 
-TEST_F(RunJobTest, FailedWritesRemoveTheOutputAndSaySo) {
-  const std::string path = folder + "/failing.txt";
+// Many lines, so that the output takes several write blocks.
+std::string ManyLines(const char* word) {
   std::string content;
   for (int i = 0; i < 300000; ++i)
-    content += "line " + std::to_string(i) + "\r\n";
+    content += word + std::to_string(i) + "\r\n";
+  return content;
+}
+
+TEST_F(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
+  const std::string path = folder + "/failing.txt";
+  const std::string output = path + "_OK.txt";
+  const std::string content = ManyLines("line ");
   WriteFileBytes(path, content);
   const struct {
     const char* name;
-    std::size_t limit;
-    bool close_fails;
+    bool create_fails;
+    std::size_t write_limit;
+    bool commit_fails;
   } cases[] = {
-      {"nothing written", 0, false},
-      {"fails after some blocks", 3 << 20, false},
-      {"fails in the last bytes", content.size() - 1, false},
-      {"close fails", content.size(), true},
+      {"create fails", true, SIZE_MAX, false},
+      {"nothing written", false, 0, false},
+      {"fails after some blocks", false, 3 << 20, false},
+      {"fails in the last bytes", false, content.size() - 1, false},
+      {"close or move fails", false, SIZE_MAX, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FailingFiles files(c.limit, c.close_fails);
+    WriteFileBytes(output, "earlier\r\n");
+    ScriptedFiles files;
+    files.create_fails = c.create_fails;
+    files.write_limit = c.write_limit;
+    files.commit_fails = c.commit_fails;
     RecordingHost host(path);
     RunJob(host, files);
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(300000, 300000));
-    EXPECT_FALSE(FileExists(path + "_OK.txt"));
+    EXPECT_EQ(ReadFileBytes(output), "earlier\r\n");
+    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
   }
 }
 
-TEST_F(RunJobTest, StopLeavesNoOutputAndNoClosingMessage) {
-  const std::string path = folder + "/stopped.txt";
-  std::string content;
-  for (int i = 0; i < 300000; ++i)
-    content += "stop " + std::to_string(i) + "\r\n";
+// What a process killed at any moment of the write leaves: the earlier output, whole.
+TEST_F(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
+  const std::string path = folder + "/replaced.txt";
+  const std::string output = path + "_OK.txt";
+  const std::string content = ManyLines("new ");
   WriteFileBytes(path, content);
-  for (int checks : {0, 1, 2, 3}) {  // before creating, then before blocks 1 to 3
-    SCOPED_TRACE(checks);
-    RemoveFile(path + "_OK.txt");
+  WriteFileBytes(output, "earlier\r\n");
+  ScriptedFiles files;
+  int writes = 0;
+  files.before_write = [&] {
+    ++writes;
+    EXPECT_EQ(ReadFileBytes(output), "earlier\r\n") << "before write " << writes;
+  };
+  RecordingHost host(path);
+  RunJob(host, files);
+  EXPECT_GT(writes, 2);
+  EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
+  EXPECT_EQ(ReadFileBytes(output), content);
+  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+}
+
+// A killed run leaves its temporary file, longer here than the next output; the next job
+// on the same input replaces it.
+TEST_F(RunJobTest, ATemporaryFileLeftByAKilledRunIsReplaced) {
+  const std::string path = folder + "/killed.txt";
+  const std::string output = path + "_OK.txt";
+  WriteFileBytes(path, "b\r\na\r\nb\r\n");
+  RemoveFile(output);
+  WriteFileBytes(TemporaryOutputName(output), std::string(100000, 'z'));
+  RecordingHost host(path);
+  RunJob(host);
+  EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
+  EXPECT_EQ(ReadFileBytes(output), "b\r\na\r\n");
+  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+}
+
+// The ways the output's name can be kept from being replaced. Each run finds a temporary
+// file left by a killed run too, and removes it.
+enum class Taken { kByAFolder, kReadOnly, kHeldWithoutSharing, kHeldWithoutDeleteSharing };
+
+// Takes the output's name while it lives; "earlier" is the content of a taken file.
+class TakenName {
+ public:
+  TakenName(Taken how, const std::string& path) : how_(how), path_(path) {
+    if (how == Taken::kByAFolder) {
+      MakeFolder(path);
+      return;
+    }
+    WriteFileBytes(path, "earlier");
+#ifdef _WIN32
+    if (how == Taken::kReadOnly) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    } else {
+      // Another program's handle: no sharing at all, or reading and writing but no delete.
+      const DWORD sharing =
+          how == Taken::kHeldWithoutSharing ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+      held_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+#endif
+  }
+  ~TakenName() {
+    Release();
+    if (how_ == Taken::kByAFolder) {
+      RemoveFolder(path_);
+      return;
+    }
+#ifdef _WIN32
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    RemoveFile(path_);
+  }
+  bool taken() const {
+#ifdef _WIN32
+    if (how_ == Taken::kHeldWithoutSharing || how_ == Taken::kHeldWithoutDeleteSharing)
+      return held_ != INVALID_HANDLE_VALUE;
+#endif
+    return how_ == Taken::kByAFolder ? FolderExists(path_) : FileExists(path_);
+  }
+  // Closes another program's handle, so the file can be looked at.
+  void Release() {
+#ifdef _WIN32
+    if (held_ != INVALID_HANDLE_VALUE)
+      CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+#endif
+  }
+  // Still exactly as it was taken.
+  bool Unchanged() const {
+    if (how_ == Taken::kByAFolder)
+      return FolderExists(path_);
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        ((attributes & FILE_ATTRIBUTE_READONLY) != 0) != (how_ == Taken::kReadOnly)) {
+      return false;
+    }
+#endif
+    return ReadFileBytes(path_) == "earlier";
+  }
+
+ private:
+  Taken how_;
+  std::string path_;
+#ifdef _WIN32
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+TEST_F(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
+  const struct {
+    const char* name;
+    Taken how;
+  } cases[] = {
+      {"a folder of that name", Taken::kByAFolder},
+#ifdef _WIN32
+      {"a read-only file", Taken::kReadOnly},
+      {"held without sharing", Taken::kHeldWithoutSharing},
+      {"held with read and write sharing, without delete sharing",
+       Taken::kHeldWithoutDeleteSharing},
+#endif
+  };
+  const std::string path = folder + "/taken.txt";
+  const std::string output = path + "_OK.txt";
+  WriteFileBytes(path, "a\r\nb\r\na\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(TemporaryOutputName(output), "left by a killed run");
+    TakenName taken(c.how, output);
+    ASSERT_TRUE(taken.taken());
     RecordingHost host(path);
-    host.stop_checks_left = checks;
     RunJob(host);
-    EXPECT_EQ(host.log.back(), texts::write_started);
-    EXPECT_FALSE(FileExists(path + "_OK.txt"));
+    taken.Release();
+    EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(3, 2));
+    EXPECT_TRUE(taken.Unchanged());
+    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
   }
 }
 
@@ -272,20 +401,6 @@ class HeldOpen {
  private:
   HANDLE handle_;
 };
-
-TEST_F(RunJobTest, OutputHeldOpenWithoutSharing) {
-  const std::string path = folder + "/held_output.txt";
-  WriteFileBytes(path, "a\r\nb\r\n");
-  WriteFileBytes(path + "_OK.txt", "earlier");
-  {
-    HeldOpen held(path + "_OK.txt", GENERIC_READ, 0);
-    ASSERT_TRUE(held.valid());
-    RecordingHost host(path);
-    RunJob(host);
-    EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(2, 2));
-  }
-  EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), "earlier");
-}
 
 TEST_F(RunJobTest, InputHeldOpenForWriting) {
   const std::string path = folder + "/held_input.txt";

@@ -53,6 +53,16 @@ inline void MakeFolder(const std::string& path) {
 #endif
 }
 
+inline bool FolderExists(const std::string& path) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 inline void RemoveFolder(const std::string& path) {
 #ifdef _WIN32
   RemoveDirectoryA(path.c_str());

@@ -25,6 +25,8 @@ const std::vector<std::string> start_up_lines = {" -支持文件拖放",
                                                  " -选择或拖入txt文件,然后点击处理"};
 const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
 const std::string done_prefix = " -文件写出完成 - ";
+// Added to the output's name for the file being written.
+const std::string temporary_suffix = ".tmp";
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -106,14 +108,7 @@ class EndToEndTest : public testing::Test {
   static void TearDownTestSuite() {
     RemoveFile(long_list.input);
     RemoveFile(long_list.input + "_OK.txt");
-  }
-
-  // A program's output is either absent or whole: never a part.
-  static void ExpectNoPartialOutput() {
-    const std::string output = long_list.input + "_OK.txt";
-    if (FileExists(output)) {
-      EXPECT_TRUE(ReadFileBytes(output) == long_list.kept) << "incomplete output";
-    }
+    RemoveFile(long_list.input + "_OK.txt" + temporary_suffix);
   }
 
   static std::string folder;
@@ -241,21 +236,38 @@ TEST_F(EndToEndTest, EveryWayOfClosingEndsWithExitCodeZero) {
 }
 
 TEST_F(EndToEndTest, ClosingDuringAJobEndsAtOnceAndLeavesNoPartialOutput) {
-  // Closed right after the click, while filtering, and once writing has begun.
-  const std::string stages[] = {"", " -开始去除重复,请等待...", " -开始写出文件..."};
-  for (const std::string& stage : stages) {
-    SCOPED_TRACE(stage);
+  // Twice a line longer than the write block, which goes out in one long write.
+  const std::string long_line_input = folder + "\\长行.txt";
+  const std::string long_line(48 << 20, 'x');
+  WriteFileBytes(long_line_input, long_line + "\r\n" + long_line + "\r\n");
+  const struct {
+    const char* name;
+    std::string input, kept, stage;  // closed once the log shows `stage`
+  } cases[] = {
+      {"right after the click", long_list.input, long_list.kept, ""},
+      {"while filtering", long_list.input, long_list.kept, " -开始去除重复,请等待..."},
+      {"once writing has begun", long_list.input, long_list.kept, " -开始写出文件..."},
+      {"while writing a long line", long_line_input, long_line + "\r\n", " -开始写出文件..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = c.input + "_OK.txt";
+    WriteFileBytes(output, "earlier\r\n");
     Program program;
     ASSERT_TRUE(program.Start(program_file));
-    RemoveFile(long_list.input + "_OK.txt");
-    program.SetPath(long_list.input);
+    program.SetPath(c.input);
     program.Click(按钮2);
-    if (!stage.empty())
-      program.WaitForLine(stage);
+    if (!c.stage.empty())
+      program.WaitForLine(c.stage);
     program.Post(WM_CLOSE);
     EXPECT_EQ(program.WaitForExit(), 0u);
-    ExpectNoPartialOutput();
+    // The earlier output, or the new one whole: never a part.
+    const std::string left = ReadFileBytes(output);
+    EXPECT_TRUE(left == "earlier\r\n" || left == c.kept) << left.size() << " bytes";
   }
+  RemoveFile(long_line_input);
+  RemoveFile(long_line_input + "_OK.txt");
+  RemoveFile(long_line_input + "_OK.txt" + temporary_suffix);
 }
 
 TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {

@@ -1,0 +1,496 @@
+// The job at its limits, natively and (as a Windows build) under Wine: the largest file it
+// takes, files too large to take, a disk that fills up during the write, and (natively)
+// the benchmark tool killed during the write. Slow; run by `make stress`, not `make test`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
+#include "job/file_access.h"
+#include "job/job_state.h"
+#include "job/run_job.h"
+#include "stress/stress_support.h"
+#include "support/test_files.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+// splitmix64: the same sequence on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A word list as users feed the tool: password-like ASCII lines, GBK words (whose trail
+// bytes include ASCII letters), numbers, a few empty and long lines, about 30% repeats,
+// and now and then a damaged line (a lone lead byte that hides the CR LF after it, a lone
+// CR or LF). Cut at exactly `size` bytes, so the last line may lack its CR LF.
+void WriteWordList(const std::string& path, std::uint64_t size, std::uint64_t seed) {
+  Random random(seed);
+  std::vector<std::string> recent(1 << 16);
+  FileWriter writer(path);
+  ASSERT_TRUE(writer.valid()) << path;
+  static const char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%_.";
+  std::string line;
+  while (writer.written() < size) {
+    const std::uint64_t kind = random.Below(1000);
+    std::string& slot = recent[random.Below(recent.size())];
+    line.clear();
+    if (kind < 300 && !slot.empty()) {
+      line = slot;
+    } else if (kind < 700) {
+      line.resize(6 + random.Below(9));
+      for (char& c : line)
+        c = letters[random.Below(sizeof letters - 1)];
+    } else if (kind < 900) {
+      for (int i = 2 + static_cast<int>(random.Below(5)); i > 0; --i) {
+        line += static_cast<char>(0x81 + random.Below(0xFE - 0x81 + 1));
+        const char trail = static_cast<char>(0x40 + random.Below(0xFE - 0x40 + 1));
+        line += trail == 0x7F ? '\x80' : trail;
+      }
+    } else if (kind < 990) {
+      line = std::to_string(13000000000ull + random.Below(1000000000ull));
+    } else if (kind < 995) {
+      // empty
+    } else if (kind < 999) {
+      line.assign(100 + random.Below(3000), letters[random.Below(26)]);
+    } else {
+      static const char* const damaged[] = {"\xB0", "a\rb", "a\nb", "\xD6\xD0\xB0"};
+      line = damaged[random.Below(4)];
+    }
+    if (!line.empty() && kind >= 300)
+      slot = line;
+    line += "\r\n";
+    writer.Append(line.data(), std::min<std::uint64_t>(line.size(), size - writer.written()));
+  }
+  ASSERT_TRUE(writer.Close());
+}
+
+// A file of `size` bytes whose text is "a\r\nb\r\n" and the rest a hole: read, it would
+// give a job of two lines.
+bool MakeSparseFile(const std::string& path, std::uint64_t size) {
+  const char text[] = "a\r\nb\r\n";
+#ifdef _WIN32
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD written = 0;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const bool made = WriteFile(file, text, sizeof text - 1, &written, nullptr) &&
+                    SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  return made;
+#else
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (file < 0)
+    return false;
+  const bool made = write(file, text, sizeof text - 1) == sizeof text - 1 &&
+                    ftruncate(file, static_cast<off_t>(size)) == 0;
+  close(file);
+  return made;
+#endif
+}
+
+// Free bytes and size of the file system that holds `folder`.
+struct DiskSpace {
+  std::uint64_t free = 0, total = 0;
+};
+DiskSpace SpaceOf(const std::string& folder) {
+  DiskSpace space;
+#ifdef _WIN32
+  ULARGE_INTEGER available, total;
+  if (GetDiskFreeSpaceExA((folder + "\\").c_str(), &available, &total, nullptr)) {
+    space.free = available.QuadPart;
+    space.total = total.QuadPart;
+  }
+#else
+  struct statvfs status;
+  if (statvfs(folder.c_str(), &status) == 0) {
+    space.free = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+    space.total = static_cast<std::uint64_t>(status.f_blocks) * status.f_frsize;
+  }
+#endif
+  return space;
+}
+
+// The job's host: a fixed path box, the log as a list, and when each stage ended.
+class RecordingHost : public JobHost {
+ public:
+  explicit RecordingHost(std::string path) : path_(std::move(path)) {}
+  std::string ReadPathBox() override { return path_; }
+  void AppendLog(const std::string& message) override { log.push_back(message); }
+  void StageFinished(JobStage stage) override {
+    stage_ms[static_cast<int>(stage)] = MillisecondsSince(start);
+  }
+
+  std::vector<std::string> log;
+  Clock::time_point start = Clock::now();
+  double stage_ms[4] = {};
+
+ private:
+  std::string path_;
+};
+
+// The number in the log line that begins with `prefix`, or -1.
+long long LoggedNumber(const std::vector<std::string>& log, const char* prefix) {
+  for (const std::string& line : log) {
+    if (line.compare(0, std::strlen(prefix), prefix) == 0)
+      return std::atoll(line.c_str() + std::strlen(prefix));
+  }
+  return -1;
+}
+
+class JobStressTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    AllocateCrcTable();
+    BuildCrcTable();
+    AllocateBucketTable();
+    InitBucketStorage();
+  }
+  void TearDown() override { ReleaseJobState(); }
+
+  static std::string File(const std::string& name) { return StressFolder() + Separator() + name; }
+};
+
+// The plain reading of the rules, to check the job against: the text ends at the first
+// NUL; a CR LF ends a line unless its CR is the second byte of a two-byte character (a
+// byte of 0x80 or more begins one); a last line without CR LF counts when not empty;
+// empty and repeated lines are dropped, first occurrences kept in order. It compares the
+// kept lines, each with CR LF, with the job's output as it goes.
+struct ReferenceResult {
+  long long lines = 0, kept = 0;
+  bool output_matches = false;
+  std::uint64_t first_difference = 0;
+};
+
+ReferenceResult CheckAgainstReference(const std::string& input, const std::string& output) {
+  ReferenceResult result;
+  std::vector<char> text(FileSize(input));
+  if (std::FILE* file = std::fopen(input.c_str(), "rb")) {
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+  }
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    text.resize(static_cast<const char*>(nul) - text.data());
+  const std::size_t n = text.size();
+
+  // The lines as (start, length), first counted, then found a second time while kept.
+  auto for_each_line = [&](auto&& visit) {
+    std::size_t p = 0, s = 0;
+    while (p + 2 <= n) {
+      if (text[p] == '\r' && text[p + 1] == '\n') {
+        visit(s, p - s);
+        p += 2;
+        s = p;
+      } else {
+        p += static_cast<unsigned char>(text[p]) >= 0x80 ? 2 : 1;
+      }
+    }
+    if (s < n)
+      visit(s, n - s);
+  };
+  for_each_line([&](std::size_t, std::size_t) { ++result.lines; });
+
+  // Open addressing over (start << 32 | length); all ones is a free slot.
+  std::size_t capacity = 1;
+  while (capacity < static_cast<std::size_t>(result.lines) + result.lines / 4 + 1)
+    capacity <<= 1;
+  std::vector<std::uint64_t> slots(capacity, ~0ull);
+
+  std::FILE* written = std::fopen(output.c_str(), "rb");
+  std::vector<char> block(1 << 20);
+  std::size_t block_used = 0, block_filled = 0;
+  std::uint64_t compared = 0;
+  bool matches = written != nullptr;
+  auto expect_bytes = [&](const char* bytes, std::size_t size) {
+    while (matches && size > 0) {
+      if (block_used == block_filled) {
+        block_filled = std::fread(block.data(), 1, block.size(), written);
+        block_used = 0;
+        if (block_filled == 0) {
+          matches = false;
+          break;
+        }
+      }
+      const std::size_t step = std::min(size, block_filled - block_used);
+      if (std::memcmp(block.data() + block_used, bytes, step) != 0) {
+        matches = false;
+        break;
+      }
+      block_used += step;
+      bytes += step;
+      size -= step;
+      compared += step;
+    }
+  };
+
+  for_each_line([&](std::size_t start, std::size_t length) {
+    if (length == 0)
+      return;
+    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+    for (std::size_t i = 0; i < length; ++i)
+      hash = (hash ^ static_cast<unsigned char>(text[start + i])) * 0x100000001B3ull;
+    for (std::size_t slot = hash & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+      if (slots[slot] == ~0ull) {
+        slots[slot] = (static_cast<std::uint64_t>(start) << 32) | length;
+        ++result.kept;
+        expect_bytes(text.data() + start, length);
+        expect_bytes("\r\n", 2);
+        return;
+      }
+      const std::size_t other = static_cast<std::size_t>(slots[slot] >> 32);
+      if ((slots[slot] & 0xFFFFFFFFu) == length &&
+          std::memcmp(text.data() + other, text.data() + start, length) == 0) {
+        return;
+      }
+    }
+  });
+  if (matches && (block_used < block_filled || std::fread(block.data(), 1, 1, written) != 0))
+    matches = false;  // the output goes on after the last kept line
+  if (written != nullptr)
+    std::fclose(written);
+  result.output_matches = matches;
+  result.first_difference = compared;
+  return result;
+}
+
+// First, so that nothing read before blurs the counters: 2 GiB and more is refused from
+// the size alone, before any byte is read or the buffer is obtained.
+TEST_F(JobStressTest, FilesOf2GiBAndMoreAreRefusedUnread) {
+  const struct {
+    const char* name;
+    std::uint64_t size;
+  } cases[] = {
+      {"2^31 bytes", 0x80000000ull},
+      {"4 GiB", 0x100000000ull},
+      {"over 4 GiB", 0x100000000ull + 0x80000000ull + 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = File("too_large.txt");
+    ASSERT_TRUE(MakeSparseFile(path, c.size));
+    ASSERT_EQ(FileSize(path), c.size);
+    RemoveFile(path + "_OK.txt");
+    RecordingHost host(path);
+    const ProcessCounters before = ReadProcessCounters();
+    const Clock::time_point start = Clock::now();
+    RunJob(host);
+    const double ms = MillisecondsSince(start);
+    const ProcessCounters after = ReadProcessCounters();
+    EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
+    EXPECT_FALSE(FileExists(path + "_OK.txt"));
+    EXPECT_FALSE(FileExists(TemporaryOutputName(path + "_OK.txt")));
+    ASSERT_TRUE(before.valid && after.valid);
+    // The counters' own reading is a few kilobytes.
+    EXPECT_LT(after.read_bytes - before.read_bytes, 1u << 20) << "the file was read";
+    EXPECT_LT(after.peak_virtual - before.peak_virtual, 64u << 20) << "its buffer was obtained";
+    const std::string figure = std::string("refused ") + c.name;
+    ReportFigure(figure + ": time", Milliseconds(ms));
+    ReportFigure(figure + ": bytes read", std::to_string(after.read_bytes - before.read_bytes));
+    ReportFigure(figure + ": peak virtual memory growth",
+                 Mebibytes(after.peak_virtual - before.peak_virtual));
+    RemoveFile(path);
+  }
+}
+
+TEST_F(JobStressTest, AFileOfTheLargestSizeIsProcessedCompletely) {
+  const std::uint64_t size = 0x7FFFFFFF;  // 2^31 - 1
+  const std::string path = File("largest.txt");
+  const std::string output = path + "_OK.txt";
+  const Clock::time_point made = Clock::now();
+  WriteWordList(path, size, 2024);
+  ASSERT_EQ(FileSize(path), size);
+  ReportFigure("largest file: making it", Milliseconds(MillisecondsSince(made)));
+  RemoveFile(output);
+
+  const ProcessCounters before = ReadProcessCounters();
+  RecordingHost host(path);
+  RunJob(host);
+  const double job_ms = MillisecondsSince(host.start);
+  const ProcessCounters after = ReadProcessCounters();
+  ASSERT_EQ(host.log.back(), texts::write_done + output + "...");
+  ReleaseJobState();  // the reference needs the memory
+
+  const Clock::time_point checked = Clock::now();
+  const ReferenceResult reference = CheckAgainstReference(path, output);
+  EXPECT_EQ(LoggedNumber(host.log, texts::line_count), reference.lines);
+  EXPECT_EQ(LoggedNumber(host.log, texts::kept_count), reference.kept);
+  EXPECT_TRUE(reference.output_matches)
+      << "first difference after byte " << reference.first_difference;
+  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+
+  ReportFigure("largest file: bytes", std::to_string(size));
+  ReportFigure("largest file: lines, kept",
+               std::to_string(reference.lines) + ", " + std::to_string(reference.kept));
+  ReportFigure("largest file: output bytes", std::to_string(FileSize(output)));
+  ReportFigure("largest file: job", Milliseconds(job_ms));
+  static const char* const stages[] = {"read", "split", "filter", "write"};
+  std::string stage_figure;
+  for (int i = 0; i < 4; ++i) {
+    stage_figure += std::string(i ? ", " : "") + stages[i] + " " +
+                    Milliseconds(host.stage_ms[i] - (i ? host.stage_ms[i - 1] : 0));
+  }
+  ReportFigure("largest file: stages", stage_figure);
+  ReportFigure("largest file: peak resident memory", Mebibytes(after.peak_resident));
+  ReportFigure("largest file: resident memory before the job", Mebibytes(before.resident));
+  ReportFigure("largest file: checking against the reference",
+               Milliseconds(MillisecondsSince(checked)));
+  RemoveFile(path);
+  RemoveFile(output);
+}
+
+// The output's file system fills up during the write: the run fails, says so, and gives
+// the space back; the earlier output stays as it was.
+TEST_F(JobStressTest, DiskFillingUpDuringTheWrite) {
+  const std::string folder = FolderFromEnvironment("TXTDEDUP_SMALL_DISK");
+  if (folder.empty()) {
+    GTEST_SKIP() << "no small file system mounted for the test (TXTDEDUP_SMALL_DISK unset: "
+                    "mounting is not allowed here)";
+  }
+  const std::string path = folder + Separator() + "words.txt";
+  const std::string output = path + "_OK.txt";
+  const std::uint64_t total = SpaceOf(folder).total;
+  ASSERT_GT(total, 0u);
+  struct Case {
+    const char* name;
+    bool held;  // another program holds the output open with read and write sharing
+  };
+  std::vector<Case> cases = {{"nothing else holds the output", false}};
+#ifdef _WIN32
+  cases.push_back({"the output held with read and write sharing", true});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The input takes 40% of the space and the earlier output 25%: the new output, as
+    // large as the input, cannot fit in what is left.
+    ASSERT_GT(WriteDistinctLines(path, total * 2 / 5), 0u);
+    ASSERT_GT(WriteDistinctLines(output, total / 4, "earlier"), 0u);
+    const std::string earlier = ReadFileBytes(output);
+    const DiskSpace before = SpaceOf(folder);
+    ASSERT_LT(before.free, FileSize(path));
+#ifdef _WIN32
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      held = CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+#endif
+    RecordingHost host(path);
+    RunJob(host);
+#ifdef _WIN32
+    if (held != INVALID_HANDLE_VALUE)
+      CloseHandle(held);
+#endif
+    const DiskSpace after = SpaceOf(folder);
+    EXPECT_EQ(host.log.back(), texts::write_failed);
+    EXPECT_TRUE(ReadFileBytes(output) == earlier) << "the earlier output changed";
+    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+    EXPECT_EQ(after.free, before.free) << "space not given back";
+    ReportFigure(
+        std::string("disk full, ") + c.name + ": space, input, free before the job",
+        Mebibytes(total) + ", " + Mebibytes(FileSize(path)) + ", " + Mebibytes(before.free));
+    ReportFigure(std::string("disk full, ") + c.name + ": log", "failure line, earlier kept");
+    RemoveFile(path);
+    RemoveFile(output);
+  }
+}
+
+#if !defined(_WIN32) && defined(TXTDEDUP_BENCH)
+// The benchmark tool runs the job as the program does; killed at several points of its
+// write, it leaves the earlier output under the output's name, and the next run on the
+// same input replaces the temporary file it left.
+TEST_F(JobStressTest, KilledDuringTheWriteLeavesTheEarlierOutput) {
+  const std::string path = File("killed.txt");
+  const std::string output = path + "_OK.txt";
+  const std::string temporary = TemporaryOutputName(output);
+  const std::uint64_t whole = WriteDistinctLines(path, 192u << 20);
+  ASSERT_GT(whole, 0u);
+  auto start_bench = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execl(TXTDEDUP_BENCH, TXTDEDUP_BENCH, path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  };
+  for (const int percent : {1, 50, 99}) {
+    SCOPED_TRACE(percent);
+    WriteFileBytes(output, "earlier\r\n");
+    RemoveFile(temporary);  // left by the round before
+    const pid_t bench = start_bench();
+    ASSERT_GT(bench, 0);
+    // Polls, with no timeout of its own: the job ends by itself if it outruns the poll.
+    int status = 0;
+    bool ended = false;
+    while (FileSize(temporary) < whole * percent / 100) {
+      if (waitpid(bench, &status, WNOHANG) == bench) {
+        ended = true;
+        break;
+      }
+      sched_yield();
+    }
+    const std::uint64_t at = FileSize(temporary);
+    if (!ended) {
+      kill(bench, SIGKILL);
+      waitpid(bench, &status, 0);
+    }
+    const std::string left = ReadFileBytes(output);
+    EXPECT_TRUE(left == "earlier\r\n" || (ended && FileEqualsStartOf(output, path)))
+        << left.size() << " bytes under the output's name";
+    ReportFigure("killed at " + std::to_string(percent) + "% of the write",
+                 ended ? std::string("the job ended first")
+                       : "killed with " + Mebibytes(at) + " of " + Mebibytes(whole) +
+                             " written; the output's name holds " + std::to_string(left.size()) +
+                             " bytes, the earlier output");
+  }
+  // The next run replaces what the killed one left.
+  const pid_t bench = start_bench();
+  int status = 0;
+  ASSERT_EQ(waitpid(bench, &status, 0), bench);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(FileEqualsStartOf(output, path));
+  EXPECT_FALSE(FileExists(temporary));
+  RemoveFile(path);
+  RemoveFile(output);
+  RemoveFile(temporary);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,304 @@
+// TxtDedup.exe under stress, driven from outside as the end-to-end driver drives it:
+// closed during every stage, killed during the write, Process clicked many times during a
+// job, and fifty jobs in one run. Slow; run by `make stress`, not `make test`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver_support.h"
+#include "stress/stress_support.h"
+#include "support/test_files.h"
+
+namespace {
+
+using driver::Program;
+
+const std::string program_file = driver::WindowsPath(TXTDEDUP_EXE);
+
+const std::string launch_line = " -开始读入文件...";
+const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
+const std::string done_prefix = " -文件写出完成 - ";
+const std::string temporary_suffix = ".tmp";
+
+bool IsClosingLine(const std::string& line) {
+  return line.compare(0, done_prefix.size(), done_prefix) == 0 ||
+         line == " -错误-文件路径不能为空" || line == " -这系个空文件" ||
+         line == " -文件写出失败,请确定有磁盘权限,或请重试...";
+}
+
+int CountOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// A word list whose first `distinct` lines are all different and whose other lines repeat
+// them: its output is exactly the start of the file, `kept_bytes` long.
+struct WordList {
+  std::string path;
+  std::uint64_t kept_bytes = 0;
+
+  void Make(const std::string& file, std::uint64_t distinct, std::uint64_t total) {
+    path = file;
+    FileWriter writer(path);
+    char line[64];
+    for (std::uint64_t i = 0; i < total; ++i) {
+      if (i == distinct)
+        kept_bytes = writer.written();
+      const int length = std::snprintf(line, sizeof line, "词条%010llu\r\n",
+                                       static_cast<unsigned long long>(i % distinct));
+      writer.Append(line, static_cast<std::size_t>(length));
+    }
+    if (kept_bytes == 0)
+      kept_bytes = writer.written();
+    writer.Close();
+  }
+  std::string output() const { return path + "_OK.txt"; }
+  std::string temporary() const { return output() + temporary_suffix; }
+  bool OutputIsWhole() const { return FileEqualsStartOf(output(), path, kept_bytes); }
+  void Remove() const {
+    RemoveFile(path);
+    RemoveFile(output());
+    RemoveFile(temporary());
+  }
+};
+
+class ProgramStressTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string folder = StressFolder() + "\\";
+    // Long enough that each stage can be caught: its filter pass takes a while.
+    list.Make(folder + "长词表.txt", 12000000, 16000000);
+    // Twice a line far longer than the write block: the write is one long call.
+    long_line.path = folder + "长行.txt";
+    {
+      FileWriter writer(long_line.path);
+      const std::string line(256u << 20, 'x');
+      writer.Append(line);
+      writer.Append("\r\n");
+      writer.Append(line);
+      writer.Append("\r\n");
+      long_line.kept_bytes = line.size() + 2;
+    }
+  }
+  static void TearDownTestSuite() {
+    list.Remove();
+    long_line.Remove();
+  }
+
+  static WordList list, long_line;
+  driver::UnmanagedWindowUnderWine unmanaged;  // before any program starts
+};
+
+WordList ProgramStressTest::list, ProgramStressTest::long_line;
+
+// How long the program took to end after WM_CLOSE was posted, or -1 when it had not ended
+// within a minute; `exit_code` gets its exit code.
+double CloseAndTime(Program& program, DWORD* exit_code) {
+  const Clock::time_point start = Clock::now();
+  program.Post(WM_CLOSE);
+  *exit_code = program.WaitForExit(60000);
+  return *exit_code == STILL_ACTIVE ? -1 : MillisecondsSince(start);
+}
+
+// Waits until `file` has at least `size` bytes, or `give_up` says to stop waiting.
+template <typename GiveUp>
+bool WaitForFileSize(const std::string& file, std::uint64_t size, GiveUp give_up) {
+  const Clock::time_point start = Clock::now();
+  while (FileSize(file) < size) {
+    if (give_up() || MillisecondsSince(start) > 120000)
+      return false;
+    Sleep(0);
+  }
+  return true;
+}
+
+TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhole) {
+  enum class Trigger { kClick, kLine, kTemporaryBytes };
+  struct Stage {
+    const char* name;
+    const WordList* input;
+    Trigger trigger;
+    std::string line;      // kLine: closed once the log shows it
+    double written_share;  // kTemporaryBytes: once this share of the output is written
+  };
+  const Stage stages[] = {
+      {"reading and splitting (right after the click)", &list, Trigger::kClick, "", 0},
+      {"filtering", &list, Trigger::kLine, " -开始去除重复,请等待...", 0},
+      {"the write's start", &list, Trigger::kLine, " -开始写出文件...", 0},
+      {"half the output written", &list, Trigger::kTemporaryBytes, "", 0.5},
+      {"the output written, before it is put in place", &list, Trigger::kTemporaryBytes, "", 1.0},
+      {"writing a line longer than the write block", &long_line, Trigger::kTemporaryBytes, "",
+       0.01},
+  };
+  constexpr int rounds = 3;
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    std::vector<double> times;
+    int caught = 0;  // rounds closed before the job had put its output in place
+    for (int round = 0; round < rounds; ++round) {
+      WriteFileBytes(stage.input->output(), "earlier\r\n");
+      RemoveFile(stage.input->temporary());  // left by the round before
+      Program program;
+      ASSERT_TRUE(program.Start(program_file));
+      program.SetPath(stage.input->path);
+      program.Click(按钮2);
+      if (stage.trigger == Trigger::kLine) {
+        ASSERT_GE(program.WaitForLine(stage.line, 0, 120000), 0);
+      } else if (stage.trigger == Trigger::kTemporaryBytes) {
+        const auto size = static_cast<std::uint64_t>(stage.input->kept_bytes * stage.written_share);
+        WaitForFileSize(stage.input->temporary(), std::max<std::uint64_t>(size, 1),
+                        [&] { return program.Exited() || FileSize(stage.input->output()) > 9; });
+      }
+      DWORD exit_code = 0;
+      const double ms = CloseAndTime(program, &exit_code);
+      ASSERT_GE(ms, 0) << "the program did not end";
+      times.push_back(ms);
+      EXPECT_EQ(exit_code, 0u);
+      const std::string left = FileSize(stage.input->output()) == 9
+                                   ? ReadFileBytes(stage.input->output())
+                                   : std::string();
+      const bool earlier = left == "earlier\r\n";
+      EXPECT_TRUE(earlier || stage.input->OutputIsWhole())
+          << FileSize(stage.input->output()) << " bytes under the output's name";
+      caught += earlier ? 1 : 0;
+    }
+    std::sort(times.begin(), times.end());
+    ReportFigure(std::string("close during ") + stage.name,
+                 "ended in " + Milliseconds(times.front()) + " to " + Milliseconds(times.back()) +
+                     ", exit code 0; " + std::to_string(caught) + " of " + std::to_string(rounds) +
+                     " closed before the output was put in place");
+  }
+}
+
+TEST_F(ProgramStressTest, KillingDuringTheWriteLeavesTheEarlierOutput) {
+  bool last_caught = false;
+  for (const int percent : {1, 50, 99}) {
+    SCOPED_TRACE(percent);
+    WriteFileBytes(list.output(), "earlier\r\n");
+    RemoveFile(list.temporary());  // left by the round before
+    Program program;
+    ASSERT_TRUE(program.Start(program_file));
+    program.SetPath(list.path);
+    program.Click(按钮2);
+    const bool reached = WaitForFileSize(list.temporary(), list.kept_bytes * percent / 100,
+                                         [&] { return FileSize(list.output()) > 9; });
+    const std::uint64_t at = FileSize(list.temporary());
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.process_id());
+    ASSERT_NE(process, nullptr);
+    TerminateProcess(process, 9);
+    WaitForSingleObject(process, 60000);
+    CloseHandle(process);
+    const bool earlier = ReadFileBytes(list.output()) == "earlier\r\n";
+    EXPECT_TRUE(earlier || (!reached && list.OutputIsWhole()))
+        << FileSize(list.output()) << " bytes under the output's name";
+    last_caught = reached && earlier;
+    ReportFigure("killed at " + std::to_string(percent) + "% of the write",
+                 reached ? "killed with " + Mebibytes(at) + " of " + Mebibytes(list.kept_bytes) +
+                               " written; the output's name holds " +
+                               (earlier ? "the earlier output" : "something else")
+                         : std::string("the job put its output in place first"));
+  }
+  // The next run on the same input replaces what the killed one left.
+  if (last_caught) {
+    EXPECT_TRUE(FileExists(list.temporary()));
+  }
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  program.SetPath(list.path);
+  program.Click(按钮2);
+  ASSERT_GE(program.WaitForLineWhere(IsClosingLine, 0, 300000), 0);
+  EXPECT_TRUE(list.OutputIsWhole());
+  EXPECT_FALSE(FileExists(list.temporary()));
+  DWORD exit_code = 0;
+  CloseAndTime(program, &exit_code);
+}
+
+TEST_F(ProgramStressTest, ClicksDuringAJobAreEachRefusedWithALine) {
+  RemoveFile(list.output());
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  program.SetPath(list.path);
+  const Clock::time_point start = Clock::now();
+  program.Click(按钮2);
+  constexpr int sent = 50, posted = 50;
+  for (int i = 0; i < sent; ++i)
+    program.Click(按钮2);
+  for (int i = 0; i < posted; ++i)
+    program.PostClick(按钮2);
+  const int closing = program.WaitForLineWhere(IsClosingLine, 0, 300000);
+  ASSERT_GE(closing, 0);
+  const double job_ms = MillisecondsSince(start);
+  const std::vector<std::string> lines = program.LogLines();
+  EXPECT_EQ(CountOf(lines, launch_line), 1) << "more than one job ran";
+  EXPECT_EQ(CountOf(lines, busy_line), sent + posted);
+  // All of them while the job ran: a click after it would have started another.
+  EXPECT_EQ(CountOf(std::vector<std::string>(lines.begin(), lines.begin() + closing), busy_line),
+            sent + posted)
+      << "the job ended before the clicks did: make the word list longer";
+  EXPECT_EQ(lines[closing], done_prefix + list.output() + "...");
+  EXPECT_TRUE(list.OutputIsWhole());
+  DWORD exit_code = 0;
+  CloseAndTime(program, &exit_code);
+  EXPECT_EQ(exit_code, 0u);
+  ReportFigure("clicks during one job",
+               std::to_string(sent + posted) + " clicks (" + std::to_string(sent) + " sent, " +
+                   std::to_string(posted) + " posted), " +
+                   std::to_string(CountOf(lines, busy_line)) + " refusal lines, " +
+                   std::to_string(CountOf(lines, launch_line)) + " job, which took " +
+                   Milliseconds(job_ms));
+}
+
+TEST_F(ProgramStressTest, FiftyJobsInOneRunKeepMemoryFlat) {
+  WordList words;
+  words.Make(StressFolder() + "\\词表50.txt", 1500000, 2000000);
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  const std::string process = LinuxProcessOf(program_file);
+  ASSERT_FALSE(process.empty()) << "TxtDedup.exe not found in /proc";
+  program.SetPath(words.path);
+  constexpr int jobs = 50;
+  std::vector<std::uint64_t> anonymous, resident;
+  int refused = 0;  // clicks that came before the window had heard of the last job's end
+  for (int job = 1; job <= jobs; ++job) {
+    SCOPED_TRACE(job);
+    std::size_t from = 0;
+    for (;;) {
+      from = program.LogLines().size();
+      program.Click(按钮2);
+      // Refused only just after the previous job, until the window hears of its end.
+      if (program.LogLines().back() != busy_line)
+        break;
+      ++refused;
+      ASSERT_LT(refused, 10000);
+      Sleep(1);
+    }
+    const int closing = program.WaitForLineWhere(IsClosingLine, from, 120000);
+    ASSERT_GE(closing, 0);
+    ASSERT_EQ(program.LogLines()[closing], done_prefix + words.output() + "...");
+    const ProcessCounters counters = ReadProcessCounters(process);
+    ASSERT_TRUE(counters.valid);
+    anonymous.push_back(counters.anonymous);
+    resident.push_back(counters.resident);
+  }
+  EXPECT_TRUE(words.OutputIsWhole());
+  DWORD exit_code = 0;
+  CloseAndTime(program, &exit_code);
+  EXPECT_EQ(exit_code, 0u);
+  words.Remove();
+
+  const std::uint64_t first = anonymous.front();
+  const std::uint64_t highest = *std::max_element(anonymous.begin() + 1, anonymous.end());
+  const std::uint64_t lowest = *std::min_element(anonymous.begin() + 1, anonymous.end());
+  // Flat: what the first job left (its lines, the buckets' storage) is reused, not added to.
+  EXPECT_LT(highest, first + (16u << 20)) << "memory grows from job to job";
+  ReportFigure("fifty jobs: heap memory after job 1, lowest and highest after jobs 2 to 50",
+               Mebibytes(first) + ", " + Mebibytes(lowest) + ", " + Mebibytes(highest));
+  ReportFigure("fifty jobs: resident memory after job 1 and after job 50",
+               Mebibytes(resident.front()) + ", " + Mebibytes(resident.back()));
+  ReportFigure("fifty jobs: clicks refused while a job's end was on its way",
+               std::to_string(refused));
+}
+
+}  // namespace
