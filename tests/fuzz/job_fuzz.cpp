@@ -2,9 +2,11 @@
 // writes and close failing as the input says. Input: one byte of switches, four bytes N,
 // then the file's bytes.
 //   switches & 3: 0 nothing fails, 1 the creation fails, 2 writes fail once N mod (the
-//                 output's size + 1) bytes are out, 3 the close fails
+//                 output's size + 1) bytes are out, 3 the close (N odd) or the move into
+//                 place (N even) fails
 //   switches & 4: an earlier output stands under the output name
 //   switches >> 3 == 1: a line longer than the job's 1 MiB write block is put in at N >> 8
+//   (N >> 1) % 4 + 1: the job's threads
 //                 (rarely, since such a run costs a thousand of the others)
 #include <string>
 #include <unordered_set>
@@ -25,9 +27,15 @@ const std::string output_path = input_path + texts::output_suffix;
 
 class LogHost final : public JobHost {
  public:
+  explicit LogHost(std::int32_t threads) : threads_(threads) {}
   std::string ReadPathBox() override { return input_path; }
   void AppendLog(const std::string& message) override { log.push_back(message); }
+  // A few workers, not one per processor: starting threads would be most of a run.
+  std::int32_t Threads() override { return threads_; }
   std::vector<std::string> log;
+
+ private:
+  std::int32_t threads_;
 };
 
 // The lines of a text as the job must see them: cut at the first NUL, then split at
@@ -104,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       files.faults.write_limit = n % (output.size() + 1);
       break;
     case 3:
-      files.faults.close_fails = true;
+      (n & 1 ? files.faults.close_fails : files.faults.replace_fails) = true;
       break;
   }
   const bool fails = (switches & 3) == 1 || (switches & 3) == 3 ||
                      ((switches & 3) == 2 && files.faults.write_limit < output.size());
 
-  LogHost host;
+  LogHost host(static_cast<std::int32_t>((n >> 1) % 4 + 1));
   RunJob(host, files);
   // The state a job leaves for the next one goes, as at exit: an input that keeps memory
   // would make libFuzzer look for a leak after every run.
@@ -138,8 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected_log.push_back(texts::write_done + output_path + texts::write_done_end);
   }
   FUZZ_CHECK(host.log == expected_log);
-  // Whole or absent: a failed job leaves no part of its output, at most the earlier file.
+  // Whole or absent: a failed job leaves the earlier file as it was, or nothing, and no
+  // temporary file either.
+  FUZZ_CHECK(files.files.count(TemporaryOutputName(output_path)) == 0);
   if (fails) {
+    FUZZ_CHECK(output_stands == ((switches & 4) != 0));
     FUZZ_CHECK(!output_stands || found->second == earlier);
   } else {
     FUZZ_CHECK(output_stands && found->second == output);
