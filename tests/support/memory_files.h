@@ -20,9 +20,11 @@ class MemoryFiles final : public FileAccess {
     // Bytes of output taken in all before every further write fails.
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
     bool close_fails = false;
+    bool replace_fails = false;  // the move of the written file into place
   };
 
-  // The files by path; an output stands here from its creation on, as on a disk.
+  // The files by path; an output's temporary file stands here from its creation on, as
+  // on a disk, and the output under its own name once committed.
   std::map<std::string, std::string> files;
   Faults faults;
 
@@ -39,7 +41,7 @@ class MemoryFiles final : public FileAccess {
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     if (faults.create_fails)
       return nullptr;
-    files[path].clear();
+    files[TemporaryOutputName(path)].clear();
     return std::make_unique<File>(*this, path);
   }
 
@@ -48,20 +50,33 @@ class MemoryFiles final : public FileAccess {
  private:
   class File final : public OutputFile {
    public:
-    File(MemoryFiles& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+    File(MemoryFiles& owner, std::string path)
+        : owner_(owner), path_(std::move(path)), temporary_(TemporaryOutputName(path_)) {}
+    ~File() override {
+      if (!committed_)
+        owner_.files.erase(temporary_);
+    }
 
     bool Write(const char* bytes, std::size_t size) override {
-      std::string& file = owner_.files[path_];
+      std::string& file = owner_.files[temporary_];
       const std::size_t limit = owner_.faults.write_limit;
       const std::size_t room = file.size() < limit ? limit - file.size() : 0;
       file.append(bytes, size < room ? size : room);
       return size <= room;
     }
-    bool Close() override { return !owner_.faults.close_fails; }
-    void Discard() override { owner_.files.erase(path_); }
+    bool Commit() override {
+      if (owner_.faults.close_fails || owner_.faults.replace_fails)
+        return false;
+      owner_.files[path_] = std::move(owner_.files[temporary_]);
+      owner_.files.erase(temporary_);
+      committed_ = true;
+      return true;
+    }
 
    private:
     MemoryFiles& owner_;
     std::string path_;
+    std::string temporary_;
+    bool committed_ = false;
   };
 };
