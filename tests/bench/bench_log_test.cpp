@@ -18,11 +18,7 @@ std::string RunBench(const std::string& lc_all, const std::string& path) {
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
     return "";
-  std::string out;
-  char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) {
-    out.append(block, got);
-  }
+  const std::string out = ReadAll(pipe);
   EXPECT_EQ(pclose(pipe), 0);
   return out;
 }

@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
 #include "job/job_state.h"
+#include "support/job_tables.h"
+#include "support/recording_host.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
 
 namespace {
-
-// Stands in for the main window: a fixed path box, and a log kept as a list.
-class RecordingHost : public JobHost {
- public:
-  explicit RecordingHost(std::string path) : path_(std::move(path)) {}
-  std::string ReadPathBox() override { return path_; }
-  void AppendLog(const std::string& message) override { log.push_back(message); }
-
-  std::vector<std::string> log;
-
- private:
-  std::string path_;
-};
 
 // The log with the filter's time, which must be plain digits, replaced by "#".
 std::vector<std::string> WithoutTime(std::vector<std::string> log) {
@@ -60,10 +47,7 @@ std::vector<std::string> FailedWriteLog(int lines, int kept) {
 class RunJobTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-    InitBucketStorage();
+    PrepareJobTables();
     MakeFolder(folder);
   }
   void SetUp() override { ReleaseJobState(); }
@@ -72,7 +56,6 @@ class RunJobTest : public ::testing::Test {
 };
 
 TEST_F(RunJobTest, FilesToLogAndOutput) {
-  const std::string missing = "<missing>";
   const struct {
     const char* name;
     std::string content;
@@ -80,8 +63,8 @@ TEST_F(RunJobTest, FilesToLogAndOutput) {
     int lines, kept;
     std::string output;
   } cases[] = {
-      {"zero bytes", "", {texts::empty_file}, 0, 0, missing},
-      {"NUL first", std::string("\0a\r\nb", 5), {texts::empty_file}, 0, 0, missing},
+      {"zero bytes", "", {texts::empty_file}, 0, 0, missing_file},
+      {"NUL first", std::string("\0a\r\nb", 5), {texts::empty_file}, 0, 0, missing_file},
       {"one CR LF", "\r\n", {}, 1, 0, ""},
       {"repeat, final CR LF", "a\r\nb\r\na\r\n", {}, 3, 2, "a\r\nb\r\n"},
       {"repeat, no final CR LF", "a\r\nb\r\na", {}, 3, 2, "a\r\nb\r\n"},

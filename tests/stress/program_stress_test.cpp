@@ -14,20 +14,15 @@
 
 namespace {
 
+using driver::busy_line;
+using driver::done_prefix;
+using driver::IsClosingLine;
 using driver::Program;
+using driver::temporary_suffix;
 
-const std::string program_file = driver::WindowsPath(TXTDEDUP_EXE);
+const std::string program_file = PlatformPath(TXTDEDUP_EXE);
 
 const std::string launch_line = " -开始读入文件...";
-const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
-const std::string done_prefix = " -文件写出完成 - ";
-const std::string temporary_suffix = ".tmp";
-
-bool IsClosingLine(const std::string& line) {
-  return line.compare(0, done_prefix.size(), done_prefix) == 0 ||
-         line == " -错误-文件路径不能为空" || line == " -这系个空文件" ||
-         line == " -文件写出失败,请确定有磁盘权限,或请重试...";
-}
 
 int CountOf(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
