@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 
 PACKAGES := cmake ninja-build g++ g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 \
-            xvfb x11-utils xdotool imagemagick googletest libgtest-dev libbenchmark-dev \
+            xvfb x11-utils xdotool imagemagick googletest libgtest-dev \
             locales fonts-wqy-microhei mawk gawk coreutils fonts-wine python3 clang libclang-rt-14-dev
 
 # Wine: a private prefix, code page 936 through the Chinese locale, no prompts for

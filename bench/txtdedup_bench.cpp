@@ -1,17 +1,21 @@
 // Runs the job on one file as if the path box held its path: writes the output file,
-// prints every log message, the time of each stage and the peak memory.
+// prints every log message (in the terminal's encoding), the time of each stage and of
+// the whole job with its rate in MB/s of the input file, and the peak memory.
 //   txtdedup-bench [--threads N] FILE     (N = 0, the default: one per logical processor)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
 #include "peak_memory.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -21,6 +25,21 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The file's size in bytes, or -1 when it cannot be opened.
+double FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  return file ? static_cast<double>(file.tellg()) : -1;
+}
+
+// "read       123.4 ms      456.7 MB/s": the stage's time and the input's bytes over it
+// (MB = 10^6 bytes); "-" where there is no rate to give.
+void PrintTime(const char* name, double ms, double input_bytes) {
+  if (ms > 0 && input_bytes >= 0)
+    std::printf("%-7s %10.1f ms %10.1f MB/s\n", name, ms, input_bytes / 1e3 / ms);
+  else
+    std::printf("%-7s %10.1f ms %10s MB/s\n", name, ms, "-");
+}
+
 class BenchHost : public JobHost {
  public:
   BenchHost(std::string path, std::int32_t threads) : path_(std::move(path)), threads_(threads) {}
@@ -28,9 +47,19 @@ class BenchHost : public JobHost {
   std::string ReadPathBox() override { return path_; }
   std::int32_t Threads() override { return threads_; }
 
-  // The messages are the program's own GBK bytes; the log's " -" and line end are added
-  // here as the window adds them.
-  void AppendLog(const std::string& message) override { std::printf(" -%s\r\n", message.c_str()); }
+  // The messages are the program's own GBK bytes, but for the input's path, which they
+  // repeat as given. The log's " -" and line end are added here as the window adds them.
+  void AppendLog(const std::string& message) override {
+    std::string_view rest = message;
+    PrintForTerminal(" -", TextOrigin::gbk);
+    for (std::size_t at; !path_.empty() && (at = rest.find(path_)) != rest.npos;
+         rest.remove_prefix(at + path_.size())) {
+      PrintForTerminal(rest.substr(0, at), TextOrigin::gbk);
+      PrintForTerminal(path_, TextOrigin::command_line);
+    }
+    PrintForTerminal(rest, TextOrigin::gbk);
+    PrintForTerminal("\r\n", TextOrigin::gbk);
+  }
 
   void StageFinished(JobStage stage) override {
     static const char* const names[] = {"read", "split", "filter", "write"};
@@ -39,10 +68,10 @@ class BenchHost : public JobHost {
     stage_start_ = Clock::now();
   }
 
-  void PrintStages() const {
+  void PrintStages(double input_bytes) const {
     for (int i = 0; i < 4; ++i) {
       if (stage_names_[i] != nullptr)
-        std::printf("%-7s %10.1f ms\n", stage_names_[i], stage_ms_[i]);
+        PrintTime(stage_names_[i], stage_ms_[i], input_bytes);
     }
   }
 
@@ -78,9 +107,10 @@ int main(int argc, char** argv) {
   RunJob(host);
   const double total_ms = MillisecondsSince(start);
 
+  const double input_bytes = FileBytes(argv[1]);
   std::printf("----\n");
-  host.PrintStages();
-  std::printf("%-7s %10.1f ms\n", "job", total_ms);
+  host.PrintStages(input_bytes);
+  PrintTime("job", total_ms, input_bytes);
   std::printf("peak    %10.1f MiB\n", PeakMemoryBytes() / 1048576.0);
   return 0;
 }

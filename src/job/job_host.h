@@ -7,7 +7,7 @@
 #include <string>
 
 // The stages whose end a host may want to see, for timing.
-enum class JobStage { kRead, kSplit, kFilter, kWrite };
+enum class JobStage { read, split, filter, write };
 
 class JobHost {
  public:

@@ -64,11 +64,11 @@ void RunJob(JobHost& host, FileAccess& files) {
     host.AppendLog(texts::empty_file);
     return;
   }
-  host.StageFinished(JobStage::kRead);
+  host.StageFinished(JobStage::read);
 
   line_list = SplitText(std::move(text), "\r\n", pool);
   const std::int32_t line_count = line_list.Count();
-  host.StageFinished(JobStage::kSplit);
+  host.StageFinished(JobStage::split);
 
   host.AppendLog(texts::file_read);
   host.AppendLog(texts::filter_started);
@@ -78,12 +78,12 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(WithNumber(texts::line_count, line_count));
   host.AppendLog(WithNumber(texts::kept_count, kept_count));
   const std::uint32_t second_tick = files.TickCount();
-  host.StageFinished(JobStage::kFilter);
+  host.StageFinished(JobStage::filter);
   host.AppendLog(texts::filter_time + ElapsedText(first_tick, second_tick) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
   if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, pool)) {
-    host.StageFinished(JobStage::kWrite);
+    host.StageFinished(JobStage::write);
     host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
   } else {
     host.AppendLog(texts::write_failed);

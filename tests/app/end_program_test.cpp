@@ -190,7 +190,7 @@ struct ChildRun {
 
 // What the parent does on seeing the child's error box: press its OK, or close the main
 // window under it as a user may (the box disables the window, not its close message).
-enum class BoxAnswer { kOk, kCloseMainWindow };
+enum class BoxAnswer { ok, close_main_window };
 
 // The child's visible error box, if it shows one.
 HWND FindBox(DWORD process_id) {
@@ -231,7 +231,7 @@ ChildRun RunChild(const std::string& scenario, BoxAnswer answer) {
       const HWND main_window = FindProcessWindow(process.dwProcessId, main_window_class);
       run.box_owned_by_main_window =
           main_window != nullptr && GetWindow(box, GW_OWNER) == main_window;
-      if (answer == BoxAnswer::kCloseMainWindow && main_window != nullptr) {
+      if (answer == BoxAnswer::close_main_window && main_window != nullptr) {
         PostMessageA(main_window, WM_CLOSE, 0, 0);
       } else {
         PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -262,24 +262,24 @@ TEST(EndProgramTest, EndsAsEachCaseRequires) {
     BoxAnswer answer;
   };
   const Case cases[] = {
-      {"close", 0, true, nullptr, false, BoxAnswer::kOk},
+      {"close", 0, true, nullptr, false, BoxAnswer::ok},
       // The end waits for no job: the tables stay with a running job, and the process
       // ends all the same, whatever the job is waiting for.
-      {"close while the job waits on this thread", 0, false, nullptr, false, BoxAnswer::kOk},
-      {"close during a stuck job", 0, false, nullptr, false, BoxAnswer::kOk},
-      {"fatal error", fatal, false, texts::window_failed, false, BoxAnswer::kOk},
-      {"out of memory", fatal, false, texts::out_of_memory, false, BoxAnswer::kOk},
+      {"close while the job waits on this thread", 0, false, nullptr, false, BoxAnswer::ok},
+      {"close during a stuck job", 0, false, nullptr, false, BoxAnswer::ok},
+      {"fatal error", fatal, false, texts::window_failed, false, BoxAnswer::ok},
+      {"out of memory", fatal, false, texts::out_of_memory, false, BoxAnswer::ok},
       {"out of memory with the window open", fatal, false, texts::out_of_memory, true,
-       BoxAnswer::kOk},
+       BoxAnswer::ok},
       {"out of memory with the window open", fatal, false, texts::out_of_memory, true,
-       BoxAnswer::kCloseMainWindow},
-      {"out of memory in the job", fatal, false, texts::out_of_memory, true, BoxAnswer::kOk},
+       BoxAnswer::close_main_window},
+      {"out of memory in the job", fatal, false, texts::out_of_memory, true, BoxAnswer::ok},
       {"out of memory in the job", fatal, false, texts::out_of_memory, true,
-       BoxAnswer::kCloseMainWindow},
+       BoxAnswer::close_main_window},
   };
   for (const Case& expected : cases) {
     SCOPED_TRACE(std::string(expected.scenario) +
-                 (expected.answer == BoxAnswer::kOk ? "" : ", main window closed under the box"));
+                 (expected.answer == BoxAnswer::ok ? "" : ", main window closed under the box"));
     const ChildRun run = RunChild(expected.scenario, expected.answer);
     EXPECT_EQ(run.exit_code, expected.exit_code);
     ASSERT_GE(run.record.size(), 1u);

@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <unordered_set>
 
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
+#include "support/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {
 
 class FilterDuplicatesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-  }
+  static void SetUpTestSuite() { PrepareJobTables(); }
   // Every test starts from the table as window creation leaves it.
   void SetUp() override { InitBucketStorage(); }
 
@@ -137,12 +133,7 @@ TEST_F(FilterDuplicatesTest, AgreesWithAHashSetOnRandomLines) {
       ch = "ab\x81\xFE"[random() % 4];
     lines.push_back(line);
   }
-  std::vector<std::string> expected;
-  std::unordered_set<std::string> seen;
-  for (const std::string& line : lines) {
-    if (!line.empty() && seen.insert(line).second)
-      expected.push_back(line);
-  }
+  const std::vector<std::string> expected = FirstOccurrences(lines);
   KeptList kept;
   EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept), std::int32_t(expected.size()));
   EXPECT_EQ(Lines(kept), expected);

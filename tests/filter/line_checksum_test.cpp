@@ -5,14 +5,13 @@
 #include <random>
 #include <string>
 
+#include "support/job_tables.h"
+
 namespace {
 
 class LineChecksumTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    AllocateCrcTable();
-    BuildCrcTable();
-  }
+  static void SetUpTestSuite() { PrepareJobTables(); }
 };
 
 // The CRC one bit at a time, straight from the polynomial.

@@ -18,6 +18,7 @@
 #include "filter/filter_duplicates.h"
 #include "filter/line_checksum.h"
 #include "fuzz/fuzz_check.h"
+#include "support/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {
@@ -73,13 +74,7 @@ FUZZ_NO_COVERAGE void CheckTable(const std::vector<std::string>& lines,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool tables_ready = [] {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-    InitBucketStorage();
-    return true;
-  }();
+  static const bool tables_ready = (PrepareJobTables(), true);
   (void)tables_ready;
 
   InputReader input(data, size);

@@ -9,34 +9,21 @@
 //   (N >> 1) % 4 + 1: the job's threads
 //                 (rarely, since such a run costs a thousand of the others)
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
 #include "fuzz/fuzz_check.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
+#include "support/job_tables.h"
+#include "support/line_lists.h"
 #include "support/memory_files.h"
+#include "support/recording_host.h"
 #include "texts/program_texts.h"
 
 namespace {
 
 const std::string input_path = "C:\\词表.txt";
 const std::string output_path = input_path + texts::output_suffix;
-
-class LogHost final : public JobHost {
- public:
-  explicit LogHost(std::int32_t threads) : threads_(threads) {}
-  std::string ReadPathBox() override { return input_path; }
-  void AppendLog(const std::string& message) override { log.push_back(message); }
-  // A few workers, not one per processor: starting threads would be most of a run.
-  std::int32_t Threads() override { return threads_; }
-  std::vector<std::string> log;
-
- private:
-  std::int32_t threads_;
-};
 
 // The lines of a text as the job must see them: cut at the first NUL, then split at
 // CR LF read left to right, where a byte of 0x80 or more begins a two-byte character
@@ -61,27 +48,10 @@ std::vector<std::string> ReferenceLines(std::string text) {
   return lines;
 }
 
-// Non-empty lines, each at its first occurrence, in order.
-std::vector<std::string> Kept(const std::vector<std::string>& lines) {
-  std::unordered_set<std::string> seen;
-  std::vector<std::string> kept;
-  for (const std::string& line : lines) {
-    if (!line.empty() && seen.insert(line).second)
-      kept.push_back(line);
-  }
-  return kept;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool tables_ready = [] {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-    InitBucketStorage();
-    return true;
-  }();
+  static const bool tables_ready = (PrepareJobTables(), true);
   (void)tables_ready;
 
   InputReader input(data, size);
@@ -94,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<std::string> lines = ReferenceLines(text);
-  const std::vector<std::string> kept = Kept(lines);
+  const std::vector<std::string> kept = FirstOccurrences(lines);
   std::string output;
   for (const std::string& line : kept)
     output += line + "\r\n";
@@ -118,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool fails = (switches & 3) == 1 || (switches & 3) == 3 ||
                      ((switches & 3) == 2 && files.faults.write_limit < output.size());
 
-  LogHost host(static_cast<std::int32_t>((n >> 1) % 4 + 1));
+  // A few workers, not one per processor: starting threads would be most of a run.
+  RecordingHost host(input_path, static_cast<std::int32_t>((n >> 1) % 4 + 1));
   RunJob(host, files);
   // The state a job leaves for the next one goes, as at exit: an input that keeps memory
   // would make libFuzzer look for a leak after every run.

@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
 #include "job/job_state.h"
+#include "support/job_tables.h"
+#include "support/recording_host.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
 
 namespace {
-
-// Stands in for the main window: a fixed path box, and a log kept as a list.
-class RecordingHost : public JobHost {
- public:
-  explicit RecordingHost(std::string path) : path_(std::move(path)) {}
-  std::string ReadPathBox() override { return path_; }
-  void AppendLog(const std::string& message) override { log.push_back(message); }
-
-  std::vector<std::string> log;
-
- private:
-  std::string path_;
-};
 
 // The log with the filter's time, which must be plain digits, replaced by "#".
 std::vector<std::string> WithoutTime(std::vector<std::string> log) {
@@ -60,10 +47,7 @@ std::vector<std::string> FailedWriteLog(int lines, int kept) {
 class RunJobTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-    InitBucketStorage();
+    PrepareJobTables();
     MakeFolder(folder);
   }
   void SetUp() override { ReleaseJobState(); }
@@ -72,7 +56,6 @@ class RunJobTest : public ::testing::Test {
 };
 
 TEST_F(RunJobTest, FilesToLogAndOutput) {
-  const std::string kMissing = "<missing>";
   const struct {
     const char* name;
     std::string content;
@@ -80,8 +63,8 @@ TEST_F(RunJobTest, FilesToLogAndOutput) {
     int lines, kept;
     std::string output;
   } cases[] = {
-      {"zero bytes", "", {texts::empty_file}, 0, 0, kMissing},
-      {"NUL first", std::string("\0a\r\nb", 5), {texts::empty_file}, 0, 0, kMissing},
+      {"zero bytes", "", {texts::empty_file}, 0, 0, missing_file},
+      {"NUL first", std::string("\0a\r\nb", 5), {texts::empty_file}, 0, 0, missing_file},
       {"one CR LF", "\r\n", {}, 1, 0, ""},
       {"repeat, final CR LF", "a\r\nb\r\na\r\n", {}, 3, 2, "a\r\nb\r\n"},
       {"repeat, no final CR LF", "a\r\nb\r\na", {}, 3, 2, "a\r\nb\r\n"},
@@ -284,24 +267,24 @@ TEST_F(RunJobTest, ATemporaryFileLeftByAKilledRunIsReplaced) {
 
 // The ways the output's name can be kept from being replaced. Each run finds a temporary
 // file left by a killed run too, and removes it.
-enum class Taken { kByAFolder, kReadOnly, kHeldWithoutSharing, kHeldWithoutDeleteSharing };
+enum class Taken { by_a_folder, read_only, held_without_sharing, held_without_delete_sharing };
 
 // Takes the output's name while it lives; "earlier" is the content of a taken file.
 class TakenName {
  public:
   TakenName(Taken how, const std::string& path) : how_(how), path_(path) {
-    if (how == Taken::kByAFolder) {
+    if (how == Taken::by_a_folder) {
       MakeFolder(path);
       return;
     }
     WriteFileBytes(path, "earlier");
 #ifdef _WIN32
-    if (how == Taken::kReadOnly) {
+    if (how == Taken::read_only) {
       SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
     } else {
       // Another program's handle: no sharing at all, or reading and writing but no delete.
       const DWORD sharing =
-          how == Taken::kHeldWithoutSharing ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+          how == Taken::held_without_sharing ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
       held_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
@@ -309,7 +292,7 @@ class TakenName {
   }
   ~TakenName() {
     Release();
-    if (how_ == Taken::kByAFolder) {
+    if (how_ == Taken::by_a_folder) {
       RemoveFolder(path_);
       return;
     }
@@ -320,10 +303,10 @@ class TakenName {
   }
   bool taken() const {
 #ifdef _WIN32
-    if (how_ == Taken::kHeldWithoutSharing || how_ == Taken::kHeldWithoutDeleteSharing)
+    if (how_ == Taken::held_without_sharing || how_ == Taken::held_without_delete_sharing)
       return held_ != INVALID_HANDLE_VALUE;
 #endif
-    return how_ == Taken::kByAFolder ? FolderExists(path_) : FileExists(path_);
+    return how_ == Taken::by_a_folder ? FolderExists(path_) : FileExists(path_);
   }
   // Closes another program's handle, so the file can be looked at.
   void Release() {
@@ -335,12 +318,12 @@ class TakenName {
   }
   // Still exactly as it was taken.
   bool Unchanged() const {
-    if (how_ == Taken::kByAFolder)
+    if (how_ == Taken::by_a_folder)
       return FolderExists(path_);
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesA(path_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
-        ((attributes & FILE_ATTRIBUTE_READONLY) != 0) != (how_ == Taken::kReadOnly)) {
+        ((attributes & FILE_ATTRIBUTE_READONLY) != 0) != (how_ == Taken::read_only)) {
       return false;
     }
 #endif
@@ -360,12 +343,12 @@ TEST_F(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
     const char* name;
     Taken how;
   } cases[] = {
-      {"a folder of that name", Taken::kByAFolder},
+      {"a folder of that name", Taken::by_a_folder},
 #ifdef _WIN32
-      {"a read-only file", Taken::kReadOnly},
-      {"held without sharing", Taken::kHeldWithoutSharing},
+      {"a read-only file", Taken::read_only},
+      {"held without sharing", Taken::held_without_sharing},
       {"held with read and write sharing, without delete sharing",
-       Taken::kHeldWithoutDeleteSharing},
+       Taken::held_without_delete_sharing},
 #endif
   };
   const std::string path = folder + "/taken.txt";

@@ -23,32 +23,17 @@
 #include <unistd.h>
 #endif
 
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
 #include "job/file_access.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
 #include "stress/stress_support.h"
+#include "support/job_tables.h"
+#include "support/recording_host.h"
+#include "support/split_mix_random.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
 
 namespace {
-
-// splitmix64: the same sequence on every platform.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
-
- private:
-  std::uint64_t state_;
-};
 
 // A word list as users feed the tool: password-like ASCII lines, GBK words (whose trail
 // bytes include ASCII letters), numbers, a few empty and long lines, about 30% repeats,
@@ -145,22 +130,16 @@ DiskSpace SpaceOf(const std::string& folder) {
   return space;
 }
 
-// The job's host: a fixed path box, the log as a list, and when each stage ended.
-class RecordingHost : public JobHost {
+// The job's host, and when each stage ended.
+class TimedHost final : public RecordingHost {
  public:
-  explicit RecordingHost(std::string path) : path_(std::move(path)) {}
-  std::string ReadPathBox() override { return path_; }
-  void AppendLog(const std::string& message) override { log.push_back(message); }
+  using RecordingHost::RecordingHost;
   void StageFinished(JobStage stage) override {
     stage_ms[static_cast<int>(stage)] = MillisecondsSince(start);
   }
 
-  std::vector<std::string> log;
   Clock::time_point start = Clock::now();
   double stage_ms[4] = {};
-
- private:
-  std::string path_;
 };
 
 // The number in the log line that begins with `prefix`, or -1.
@@ -174,12 +153,7 @@ long long LoggedNumber(const std::vector<std::string>& log, const char* prefix) 
 
 class JobStressTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    AllocateCrcTable();
-    BuildCrcTable();
-    AllocateBucketTable();
-    InitBucketStorage();
-  }
+  static void SetUpTestSuite() { PrepareJobTables(); }
   void TearDown() override { ReleaseJobState(); }
 
   static std::string File(const std::string& name) { return StressFolder() + Separator() + name; }
@@ -337,7 +311,7 @@ TEST_F(JobStressTest, AFileOfTheLargestSizeIsProcessedCompletely) {
   RemoveFile(output);
 
   const ProcessCounters before = ReadProcessCounters();
-  RecordingHost host(path);
+  TimedHost host(path);
   RunJob(host);
   const double job_ms = MillisecondsSince(host.start);
   const ProcessCounters after = ReadProcessCounters();

@@ -14,20 +14,15 @@
 
 namespace {
 
+using driver::busy_line;
+using driver::done_prefix;
+using driver::IsClosingLine;
 using driver::Program;
+using driver::temporary_suffix;
 
-const std::string program_file = driver::WindowsPath(TXTDEDUP_EXE);
+const std::string program_file = PlatformPath(TXTDEDUP_EXE);
 
 const std::string launch_line = " -开始读入文件...";
-const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
-const std::string done_prefix = " -文件写出完成 - ";
-const std::string temporary_suffix = ".tmp";
-
-bool IsClosingLine(const std::string& line) {
-  return line.compare(0, done_prefix.size(), done_prefix) == 0 ||
-         line == " -错误-文件路径不能为空" || line == " -这系个空文件" ||
-         line == " -文件写出失败,请确定有磁盘权限,或请重试...";
-}
 
 int CountOf(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -115,21 +110,21 @@ bool WaitForFileSize(const std::string& file, std::uint64_t size, GiveUp give_up
 }
 
 TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhole) {
-  enum class Trigger { kClick, kLine, kTemporaryBytes };
+  enum class Trigger { click, line, temporary_bytes };
   struct Stage {
     const char* name;
     const WordList* input;
     Trigger trigger;
-    std::string line;      // kLine: closed once the log shows it
-    double written_share;  // kTemporaryBytes: once this share of the output is written
+    std::string line;      // Trigger::line: closed once the log shows it
+    double written_share;  // Trigger::temporary_bytes: once this share of the output is written
   };
   const Stage stages[] = {
-      {"reading and splitting (right after the click)", &list, Trigger::kClick, "", 0},
-      {"filtering", &list, Trigger::kLine, " -开始去除重复,请等待...", 0},
-      {"the write's start", &list, Trigger::kLine, " -开始写出文件...", 0},
-      {"half the output written", &list, Trigger::kTemporaryBytes, "", 0.5},
-      {"the output written, before it is put in place", &list, Trigger::kTemporaryBytes, "", 1.0},
-      {"writing a line longer than the write block", &long_line, Trigger::kTemporaryBytes, "",
+      {"reading and splitting (right after the click)", &list, Trigger::click, "", 0},
+      {"filtering", &list, Trigger::line, " -开始去除重复,请等待...", 0},
+      {"the write's start", &list, Trigger::line, " -开始写出文件...", 0},
+      {"half the output written", &list, Trigger::temporary_bytes, "", 0.5},
+      {"the output written, before it is put in place", &list, Trigger::temporary_bytes, "", 1.0},
+      {"writing a line longer than the write block", &long_line, Trigger::temporary_bytes, "",
        0.01},
   };
   constexpr int rounds = 3;
@@ -144,9 +139,9 @@ TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhol
       ASSERT_TRUE(program.Start(program_file));
       program.SetPath(stage.input->path);
       program.Click(按钮2);
-      if (stage.trigger == Trigger::kLine) {
+      if (stage.trigger == Trigger::line) {
         ASSERT_GE(program.WaitForLine(stage.line, 0, 120000), 0);
-      } else if (stage.trigger == Trigger::kTemporaryBytes) {
+      } else if (stage.trigger == Trigger::temporary_bytes) {
         const auto size = static_cast<std::uint64_t>(stage.input->kept_bytes * stage.written_share);
         WaitForFileSize(stage.input->temporary(), std::max<std::uint64_t>(size, 1),
                         [&] { return program.Exited() || FileSize(stage.input->output()) > 9; });

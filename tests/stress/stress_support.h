@@ -16,24 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <sys/stat.h>
 #endif
-
-// A Unix path as this platform names it: under Wine, on drive Z:, which maps the root.
-inline std::string PlatformPath(std::string unix_path) {
-#ifdef _WIN32
-  if (!unix_path.empty() && unix_path[0] == '/')
-    unix_path = "Z:" + unix_path;
-  for (char& c : unix_path) {
-    if (c == '/')
-      c = '\\';
-  }
-#endif
-  return unix_path;
-}
 
 // A folder named by an environment variable (a Unix path), or "" when it is not set.
 inline std::string FolderFromEnvironment(const char* name) {
@@ -90,17 +79,6 @@ struct ProcessCounters {
   bool valid = false;
 };
 
-inline std::string ReadWholeText(const std::string& path) {
-  std::string text;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
-      text.append(block, got);
-    std::fclose(file);
-  }
-  return text;
-}
-
 #ifdef _WIN32
 // The Linux process id of the newest running Wine process of this Wine prefix whose
 // program file has the name of `program` (a path), or "" when there is none. Wine's
@@ -126,14 +104,14 @@ inline std::string LinuxProcessOf(const std::string& program) {
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
     const std::string folder = "Z:\\proc\\" + pid + "\\";
-    const std::string command = ReadWholeText(folder + "cmdline");
+    const std::string command = ReadFileBytes(folder + "cmdline");
     if (name_of(command.substr(0, command.find('\0'))) != wanted)
       continue;
-    const std::string environment = ReadWholeText(folder + "environ");
+    const std::string environment = ReadFileBytes(folder + "environ");
     if (prefix != nullptr && environment.find(prefix_entry + '\0') == std::string::npos)
       continue;
     // Field 22 of stat, counted after the parenthesised name, is the start time.
-    const std::string stat = ReadWholeText(folder + "stat");
+    const std::string stat = ReadFileBytes(folder + "stat");
     std::size_t at = stat.rfind(')');
     if (at == std::string::npos)
       continue;
@@ -177,9 +155,9 @@ inline ProcessCounters ReadProcessCounters(const std::string& process = ThisProc
                ? 0
                : std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10);
   };
-  const std::string status = ReadWholeText(folder + "status");
-  const std::string io = ReadWholeText(folder + "io");
-  counters.valid = !status.empty();
+  const std::string status = ReadFileBytes(folder + "status");
+  const std::string io = ReadFileBytes(folder + "io");
+  counters.valid = status != missing_file;
   counters.resident = value_of(status, "VmRSS:") * 1024;
   counters.anonymous = value_of(status, "RssAnon:") * 1024;
   counters.peak_resident = value_of(status, "VmHWM:") * 1024;

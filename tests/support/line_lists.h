@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "filter/line_checksum.h"
@@ -24,6 +25,18 @@ inline LineList MakeLineList(const std::vector<std::string>& lines) {
   if (!joined.empty())
     std::memcpy(storage->text.data(), joined.data(), joined.size());
   return LineList(std::move(storage));
+}
+
+// The job's answer the obvious way: the non-empty lines, each at its first occurrence,
+// in order.
+inline std::vector<std::string> FirstOccurrences(const std::vector<std::string>& lines) {
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (!line.empty() && seen.insert(line).second)
+      kept.push_back(line);
+  }
+  return kept;
 }
 
 inline std::vector<std::string> Lines(const KeptList& kept) {

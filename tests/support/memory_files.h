@@ -20,11 +20,11 @@ class MemoryFiles final : public FileAccess {
     // Bytes of output taken in all before every further write fails.
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
     bool close_fails = false;
-    bool replace_fails = false;  // the move of the finished file to the output's name
+    bool replace_fails = false;  // the move of the written file into place
   };
 
-  // The files by path. An output is written under its temporary name and stands under
-  // its own name only once committed, as on a disk.
+  // The files by path; an output's temporary file stands here from its creation on, as
+  // on a disk, and the output under its own name once committed.
   std::map<std::string, std::string> files;
   Faults faults;
 
@@ -75,7 +75,8 @@ class MemoryFiles final : public FileAccess {
 
    private:
     MemoryFiles& owner_;
-    const std::string path_, temporary_;
+    std::string path_;
+    std::string temporary_;
     bool committed_ = false;
   };
 };

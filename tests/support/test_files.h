@@ -12,6 +12,20 @@
 #include <unistd.h>
 #endif
 
+// A Unix path as this platform names it: on Windows (under Wine) on drive Z:, which maps
+// the Unix root.
+inline std::string PlatformPath(std::string unix_path) {
+#ifdef _WIN32
+  if (!unix_path.empty() && unix_path[0] == '/')
+    unix_path = "Z:" + unix_path;
+  for (char& c : unix_path) {
+    if (c == '/')
+      c = '\\';
+  }
+#endif
+  return unix_path;
+}
+
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr)
@@ -20,16 +34,24 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::fclose(file);
 }
 
-// The file's bytes, or "<missing>" when it cannot be opened.
-inline std::string ReadFileBytes(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr)
-    return "<missing>";
+// Everything left to read from `file` (a file or a pipe).
+inline std::string ReadAll(std::FILE* file) {
   std::string bytes;
   char block[65536];
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
     bytes.append(block, got);
   }
+  return bytes;
+}
+
+inline const std::string missing_file = "<missing>";
+
+// The file's bytes, or missing_file when it cannot be opened.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return missing_file;
+  std::string bytes = ReadAll(file);
   std::fclose(file);
   return bytes;
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr DWORD kNone = DROPEFFECT_NONE, kCopy = DROPEFFECT_COPY, kMove = DROPEFFECT_MOVE,
-                kLink = DROPEFFECT_LINK, kAll = kCopy | kMove | kLink;
-constexpr DWORD kCtrl = MK_CONTROL, kShift = MK_SHIFT;
+constexpr DWORD none = DROPEFFECT_NONE, copy = DROPEFFECT_COPY, move = DROPEFFECT_MOVE,
+                link = DROPEFFECT_LINK, all = copy | move | link;
+constexpr DWORD ctrl = MK_CONTROL, shift = MK_SHIFT;
 
 TEST(ChooseDropEffect, FollowsKeysAndWhatTheSourceAllows) {
   struct Case {
@@ -21,20 +21,20 @@ TEST(ChooseDropEffect, FollowsKeysAndWhatTheSourceAllows) {
     DWORD effect;
   };
   const Case cases[] = {
-      {0, kAll, false, kNone},
-      {kCtrl, kCopy, false, kNone},
-      {0, kAll, true, kCopy},
-      {0, kMove | kLink, true, kMove},
-      {0, kLink, true, kLink},
-      {0, kNone, true, kNone},
-      {MK_LBUTTON, kMove | kLink, true, kMove},  // the button of a real drag is no key
-      {MK_ALT, kAll, true, kCopy},               // nor is Alt
-      {kCtrl, kAll, true, kCopy},
-      {kCtrl, kMove | kLink, true, kNone},
-      {kShift, kAll, true, kMove},
-      {kShift, kCopy | kLink, true, kNone},
-      {kCtrl | kShift, kAll, true, kNone},
-      {kCtrl | kShift | MK_LBUTTON, kCopy, true, kNone},
+      {0, all, false, none},
+      {ctrl, copy, false, none},
+      {0, all, true, copy},
+      {0, move | link, true, move},
+      {0, link, true, link},
+      {0, none, true, none},
+      {MK_LBUTTON, move | link, true, move},  // the button of a real drag is no key
+      {MK_ALT, all, true, copy},              // nor is Alt
+      {ctrl, all, true, copy},
+      {ctrl, move | link, true, none},
+      {shift, all, true, move},
+      {shift, copy | link, true, none},
+      {ctrl | shift, all, true, none},
+      {ctrl | shift | MK_LBUTTON, copy, true, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "keys " << c.keys << ", allowed " << c.allowed
@@ -43,13 +43,13 @@ TEST(ChooseDropEffect, FollowsKeysAndWhatTheSourceAllows) {
   }
 }
 
-enum class Offer { kFiles, kWideFiles, kText, kFilesAndText };
+enum class Offer { files, wide_files, text, files_and_text };
 
 void OfferData(TestDataObject& data, Offer offer, const std::vector<std::string>& files) {
-  if (offer != Offer::kText) {
-    data.Offer(CF_HDROP, FileListBytes(files, offer == Offer::kWideFiles));
+  if (offer != Offer::text) {
+    data.Offer(CF_HDROP, FileListBytes(files, offer == Offer::wide_files));
   }
-  if (offer == Offer::kText || offer == Offer::kFilesAndText) {
+  if (offer == Offer::text || offer == Offer::files_and_text) {
     data.Offer(CF_TEXT, std::string("C:\\dragged.txt", 15));
   }
 }
@@ -68,33 +68,33 @@ TEST(DropTarget, RaisesOneEventPerDropAndAnswersNoEffect) {
     std::vector<std::string> events;  // the event's Text, if it is raised
   };
   const Case cases[] = {
-      {"one file", Offer::kFiles, {"C:\\in\\words.txt"}, 0, kAll, kCopy, {"C:\\in\\words.txt"}},
+      {"one file", Offer::files, {"C:\\in\\words.txt"}, 0, all, copy, {"C:\\in\\words.txt"}},
       {"two files, in order",
-       Offer::kFiles,
+       Offer::files,
        {"D:\\b.txt", "C:\\a.txt"},
        0,
-       kAll,
-       kCopy,
+       all,
+       copy,
        {"D:\\b.txt\r\nC:\\a.txt\r\n"}},
-      {"a list of no files", Offer::kFiles, {}, 0, kAll, kCopy, {""}},
-      {"text only", Offer::kText, {}, 0, kAll, kNone, {}},
-      {"files and text", Offer::kFilesAndText, {"C:\\a.txt"}, 0, kAll, kCopy, {"C:\\a.txt"}},
+      {"a list of no files", Offer::files, {}, 0, all, copy, {""}},
+      {"text only", Offer::text, {}, 0, all, none, {}},
+      {"files and text", Offer::files_and_text, {"C:\\a.txt"}, 0, all, copy, {"C:\\a.txt"}},
       {"shift: a move is shown",
-       Offer::kFiles,
+       Offer::files,
        {"C:\\a.txt"},
-       kShift,
-       kCopy | kMove,
-       kMove,
+       shift,
+       copy | move,
+       move,
        {"C:\\a.txt"}},
-      {"shift, source allows only copy", Offer::kFiles, {"C:\\a.txt"}, kShift, kCopy, kNone, {}},
-      {"ctrl and shift", Offer::kFiles, {"C:\\a.txt"}, kCtrl | kShift, kAll, kNone, {}},
-      {"a path far longer than MAX_PATH", Offer::kFiles, {long_path}, 0, kAll, kCopy, {long_path}},
+      {"shift, source allows only copy", Offer::files, {"C:\\a.txt"}, shift, copy, none, {}},
+      {"ctrl and shift", Offer::files, {"C:\\a.txt"}, ctrl | shift, all, none, {}},
+      {"a path far longer than MAX_PATH", Offer::files, {long_path}, 0, all, copy, {long_path}},
       {"UTF-16 list with Chinese names",
-       Offer::kWideFiles,
+       Offer::wide_files,
        {"C:\\文本\\词表.txt", "C:\\资料\\b.txt"},
        0,
-       kAll,
-       kCopy,
+       all,
+       copy,
        {"C:\\文本\\词表.txt\r\nC:\\资料\\b.txt\r\n"}},
   };
 
@@ -121,7 +121,7 @@ TEST(DropTarget, RaisesOneEventPerDropAndAnswersNoEffect) {
     EXPECT_EQ(effect, c.effect);
     effect = c.allowed;
     ASSERT_EQ(target.Drop(&data, c.keys, point, &effect), S_OK);
-    EXPECT_EQ(effect, kNone) << "the source must see no effect, so it never moves the files";
+    EXPECT_EQ(effect, none) << "the source must see no effect, so it never moves the files";
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(data.media_released(), data.data_handed_out) << "every medium released once";
   }
@@ -163,12 +163,12 @@ TEST(DropTarget, AcceptsOnlyTheFormatsTurnedOn) {
         c.offered ? static_cast<CLIPFORMAT>(RegisterClipboardFormatA(c.offered)) : c.standard;
     data.Offer(format, format == CF_HDROP ? FileListBytes({"C:\\a.txt"}, false) : "x");
 
-    DWORD effect = kAll;
+    DWORD effect = all;
     target.DragEnter(&data, 0, {0, 0}, &effect);
-    EXPECT_EQ(effect, c.acceptable ? kCopy : kNone);
-    effect = kAll;
+    EXPECT_EQ(effect, c.acceptable ? copy : none);
+    effect = all;
     target.Drop(&data, 0, {0, 0}, &effect);
-    EXPECT_EQ(effect, kNone);
+    EXPECT_EQ(effect, none);
     // Only a file list with file acceptance on makes an event.
     EXPECT_EQ(events, c.files && format == CF_HDROP ? 1 : 0);
   }
@@ -181,13 +181,13 @@ TEST(DropTarget, ForgetsTheDragWhenItLeaves) {
   target.accept_files = true;
   TestDataObject data;
   data.Offer(CF_HDROP, FileListBytes({"C:\\a.txt"}, false));
-  DWORD effect = kAll;
+  DWORD effect = all;
   target.DragEnter(&data, 0, {0, 0}, &effect);
   target.DragLeave();
-  effect = kAll;
+  effect = all;
   target.DragOver(0, {0, 0}, &effect);
-  EXPECT_EQ(effect, kNone);
-  effect = kAll;
+  EXPECT_EQ(effect, none);
+  effect = all;
   target.Drop(&data, 0, {0, 0}, &effect);
   EXPECT_EQ(events, 0);
 }

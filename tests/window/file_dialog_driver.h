@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 // Polls `done` for up to about ten seconds.
 template <class Condition>
 bool WaitUntil(Condition done) {
@@ -150,28 +152,16 @@ inline HWND WaitForMessageBoxOf(HWND dialog) {
 // name is in Chinese, so paths pass through the dialog as double-byte ANSI text.
 class ChoiceFolder {
  public:
-  explicit ChoiceFolder(const std::string& name) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    path_ = std::string(temp) + "选择文件_" + name + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path_.c_str(), nullptr);
-    for (const char* file : files_) {
-      CloseHandle(CreateFileA(File(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  explicit ChoiceFolder(const std::string& name) : folder_("选择文件_" + name) {
+    for (const char* file : {"pick.txt", "other.dat"}) {
+      CloseHandle(CreateFileA(folder_.File(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     }
   }
-  ~ChoiceFolder() {
-    for (const char* file : files_)
-      DeleteFileA(File(file).c_str());
-    RemoveDirectoryA(path_.c_str());
-  }
-  ChoiceFolder(const ChoiceFolder&) = delete;
-  ChoiceFolder& operator=(const ChoiceFolder&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  const std::string& path() const { return folder_.path(); }
+  std::string File(const std::string& name) const { return path() + "\\" + name; }
 
  private:
-  static constexpr const char* files_[] = {"pick.txt", "other.dat"};
-  std::string path_;
+  TempFolder folder_;
 };

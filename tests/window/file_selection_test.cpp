@@ -57,7 +57,7 @@ TEST(OnFileDropped, AcceptsExactlyTheTxtEnding) {
   }
 }
 
-constexpr DWORD kCopyOrMove = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+constexpr DWORD copy_or_move = DROPEFFECT_COPY | DROPEFFECT_MOVE;
 
 // Real OLE drags (DoDragDrop) onto a window registered the way the main window does it.
 TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
@@ -73,7 +73,7 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
   one_file.Offer(CF_HDROP, FileListBytes({"C:\\资料\\词表.txt"}, true));
   {
     SCOPED_TRACE("before file acceptance is turned on");
-    const DragOutcome outcome = DragOnto(window.get(), &one_file, kCopyOrMove, 0);
+    const DragOutcome outcome = DragOnto(window.get(), &one_file, copy_or_move, 0);
     EXPECT_EQ(outcome.last_feedback, DROPEFFECT_NONE);
     EXPECT_EQ(outcome.effect, DROPEFFECT_NONE);
     EXPECT_TRUE(host.path_box_texts.empty());
@@ -120,7 +120,7 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
     } else {
       data.Offer(CF_HDROP, FileListBytes(c.files, true));
     }
-    const DragOutcome outcome = DragOnto(window.get(), &data, kCopyOrMove, c.keys);
+    const DragOutcome outcome = DragOnto(window.get(), &data, copy_or_move, c.keys);
     EXPECT_EQ(outcome.last_feedback, c.feedback);
     EXPECT_EQ(outcome.effect, DROPEFFECT_NONE) << "the source must leave the files alone";
     EXPECT_EQ(host.path_box_texts, c.path_box_texts);
@@ -131,7 +131,7 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
   host.path_box_texts.clear();
   {
     SCOPED_TRACE("after the window's registration was revoked");
-    const DragOutcome outcome = DragOnto(window.get(), &one_file, kCopyOrMove, 0);
+    const DragOutcome outcome = DragOnto(window.get(), &one_file, copy_or_move, 0);
     EXPECT_EQ(outcome.last_feedback, DROPEFFECT_NONE);
     EXPECT_TRUE(host.path_box_texts.empty());
   }

@@ -11,6 +11,7 @@
 #include "cipher/text_cipher.h"
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
+#include "support/log_lines.h"
 #include "support/process_threads.h"
 #include "texts/program_texts.h"
 #include "window/main_window_layout.h"
@@ -28,15 +29,9 @@ std::string Text(HWND window) {
   return text;
 }
 
+// Every append ends in CR LF: a line without one never equals an expected line.
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size())
-    lines.push_back(text.substr(start) + "<no CR LF>");
-  return lines;
+  return SplitLines(text, "<no CR LF>");
 }
 
 // The exit codes of the WM_QUIT messages that the pumps below took from the queue.

@@ -9,7 +9,6 @@
 #include <commdlg.h>
 
 #include <string>
-#include <vector>
 
 #include "driver_support.h"
 #include "window/file_dialog_driver.h"
@@ -68,34 +67,5 @@ inline bool WaitUntilBrowseEnds(const Program& program, HWND dialog) {
   return WaitUntilClosed(dialog) && WaitUntil([&] { return IsWindowEnabled(program.window()); }) &&
          program.Sync();
 }
-
-// A fresh folder under the temporary folder. Removes the files named through it, and
-// itself, at the end.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    path_ = std::string(temp) + name + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~TempFolder() {
-    for (const std::string& file : files_)
-      DeleteFileA(file.c_str());
-    RemoveDirectoryA(path_.c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) {
-    files_.push_back(path_ + "\\" + name);
-    return files_.back();
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
 
 }  // namespace driver

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_lines.h"
 #include "support/process_threads.h"
 #include "support/process_windows.h"
 #include "window/main_window.h"
@@ -18,16 +19,18 @@
 
 namespace driver {
 
-// A path as Windows names it: a Unix path (as CMake gives it under Wine) becomes one on
-// Wine's drive Z:, which maps the Unix root.
-inline std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/')
-    path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/')
-      c = '\\';
-  }
-  return path;
+// The program's log lines that the driver looks for, written out here rather than taken
+// from the program's texts, so that a changed text shows.
+inline const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
+inline const std::string done_prefix = " -文件写出完成 - ";
+// Added to the output's name for the file being written.
+inline const std::string temporary_suffix = ".tmp";
+
+// The last line a job logs, whichever way it ends.
+inline bool IsClosingLine(const std::string& line) {
+  return line.compare(0, done_prefix.size(), done_prefix) == 0 ||
+         line == " -错误-文件路径不能为空" || line == " -这系个空文件" ||
+         line == " -文件写出失败,请确定有磁盘权限,或请重试...";
 }
 
 inline bool UnderWine() {
@@ -62,17 +65,6 @@ class UnmanagedWindowUnderWine {
   static constexpr char key_name[] = "Software\\Wine\\AppDefaults\\TxtDedup.exe\\X11 Driver";
   HKEY key_ = nullptr;
 };
-
-inline std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size())
-    lines.push_back(text.substr(start));
-  return lines;
-}
 
 // GBK (the ANSI code page) to UTF-8, for a terminal.
 inline std::string AnsiToUtf8(const std::string& ansi) {

@@ -16,17 +16,17 @@
 
 namespace {
 
+using driver::busy_line;
+using driver::done_prefix;
+using driver::IsClosingLine;
 using driver::Program;
+using driver::temporary_suffix;
 
-const std::string program_file = driver::WindowsPath(TXTDEDUP_EXE);
+const std::string program_file = PlatformPath(TXTDEDUP_EXE);
 const std::string program_folder = program_file.substr(0, program_file.rfind('\\'));
 
 const std::vector<std::string> start_up_lines = {" -支持文件拖放",
                                                  " -选择或拖入txt文件,然后点击处理"};
-const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
-const std::string done_prefix = " -文件写出完成 - ";
-// Added to the output's name for the file being written.
-const std::string temporary_suffix = ".tmp";
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -44,11 +44,6 @@ std::string WithoutTime(const std::string& line) {
   if (digits.find_first_not_of("0123456789") != std::string::npos)
     return line;
   return prefix + "#" + suffix;
-}
-
-bool IsClosingLine(const std::string& line) {
-  return StartsWith(line, done_prefix) || line == " -错误-文件路径不能为空" ||
-         line == " -这系个空文件" || line == " -文件写出失败,请确定有磁盘权限,或请重试...";
 }
 
 // The lines one job logs from its launch on, for a file that it processes to the end.
@@ -130,8 +125,7 @@ TEST_F(EndToEndTest, ProcessesAWordListAndLogsEveryStage) {
   const std::set<DWORD> threads_before = program.Threads();
   program.SetPath(input);
   program.Click(按钮2);
-  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }),
-            0);
+  ASSERT_GE(program.WaitForLineWhere(IsClosingLine), 0);
   std::vector<std::string> expected = start_up_lines;
   for (const std::string& line : JobLines(input, 9, 6))
     expected.push_back(line);
@@ -143,9 +137,7 @@ TEST_F(EndToEndTest, ProcessesAWordListAndLogsEveryStage) {
   // made anew.
   ASSERT_TRUE(program.WaitForThreadsSince(threads_before));
   program.Click(按钮2);
-  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); },
-                                     expected.size()),
-            0);
+  ASSERT_GE(program.WaitForLineWhere(IsClosingLine, expected.size()), 0);
   for (const std::string& line : JobLines(input, 9, 6))
     expected.push_back(line);
   EXPECT_EQ(Slice(program.LogLines(), 0), expected);
@@ -184,8 +176,7 @@ TEST_F(EndToEndTest, ClickDuringAJobIsRefusedAndTheWindowStaysResponsive) {
   EXPECT_TRUE(
       SendMessageTimeoutA(program.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &result));
 
-  const int done =
-      program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); });
+  const int done = program.WaitForLineWhere(IsClosingLine);
   ASSERT_GE(done, 0);
   const std::vector<std::string> lines = program.LogLines();
   std::vector<std::string> job_lines;  // the log without the refusal
@@ -291,7 +282,7 @@ TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {
 // the dialog's folder can only come from the program's own.
 
 TEST_F(EndToEndTest, BrowseOpensInTheProgramsFolderAndGivingUpChangesNothing) {
-  driver::TempFolder elsewhere("浏览_放弃");
+  TempFolder elsewhere("浏览_放弃");
   const std::string existing = elsewhere.File("词表.txt");
   WriteFileBytes(existing, "a\r\n");
   Program program;
@@ -315,7 +306,7 @@ TEST_F(EndToEndTest, BrowseOpensInTheProgramsFolderAndGivingUpChangesNothing) {
 }
 
 TEST_F(EndToEndTest, ABrowsedWordListIsOfferedAgainAndProcessed) {
-  driver::TempFolder folder("浏览_词表");
+  TempFolder folder("浏览_词表");
   const std::string input = folder.File("词表.txt");
   const std::string output = folder.File("词表.txt_OK.txt");
   WriteFileBytes(input, "北京\r\n上海\r\n北京\r\n\r\n广州\r\n上海\r\n");
@@ -353,8 +344,7 @@ TEST_F(EndToEndTest, ABrowsedWordListIsOfferedAgainAndProcessed) {
   }
 
   program.Click(按钮2);
-  ASSERT_GE(program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }),
-            0);
+  ASSERT_GE(program.WaitForLineWhere(IsClosingLine), 0);
   std::vector<std::string> expected = start_up_lines;
   for (const std::string& line : JobLines(input, 6, 3))
     expected.push_back(line);
@@ -448,17 +438,16 @@ int RunDemo(const std::string& word_list, const std::string& screenshot) {
     return 1;
   }
   const std::set<DWORD> threads_before = program.Threads();
-  program.SetPath(driver::WindowsPath(word_list));
+  program.SetPath(PlatformPath(word_list));
   program.Click(按钮2);
-  const bool closed =
-      program.WaitForLineWhere([](const std::string& line) { return IsClosingLine(line); }, 2) >= 0;
+  const bool closed = program.WaitForLineWhere(IsClosingLine, 2) >= 0;
   program.WaitForThreadsSince(threads_before);
   program.Repaint();
   for (const std::string& line : program.LogLines()) {
     std::printf("%s\n", driver::AnsiToUtf8(line).c_str());
   }
   std::fflush(stdout);
-  const bool saved = program.SaveScreenshot(driver::WindowsPath(screenshot));
+  const bool saved = program.SaveScreenshot(PlatformPath(screenshot));
   if (!saved)
     std::fprintf(stderr, "could not save the screenshot\n");
   program.Post(WM_CLOSE);
@@ -475,7 +464,7 @@ int RunTiming(const std::string& word_list) {
     std::fprintf(stderr, "TxtDedup.exe did not open its window\n");
     return 1;
   }
-  program.SetPath(driver::WindowsPath(word_list));
+  program.SetPath(PlatformPath(word_list));
   LARGE_INTEGER frequency, clicked, now;
   QueryPerformanceFrequency(&frequency);
   auto milliseconds = [&](LARGE_INTEGER from, LARGE_INTEGER to) {
