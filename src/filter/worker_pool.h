@@ -46,7 +46,8 @@ class WorkerPool {
   bool closing_ = false;
 };
 
-// The `part`-th of `parts` nearly equal pieces of [0, count): its first and end.
+// Where the `part`-th of `parts` nearly equal pieces of [0, count) begins; it ends where
+// piece `part + 1` begins.
 inline std::int64_t PieceBegin(std::int64_t count, std::int32_t parts, std::int32_t part) {
   return count * part / parts;
 }
