@@ -81,10 +81,10 @@ gigabytes() { awk -v b="$1" 'BEGIN { printf "%.1f GB", b / 1e9 }'; }
 
 corpora=()                             # ids, in the order given
 declare -A corpus_file corpus_name corpus_lines corpus_args corpus_bytes corpus_skipped corpus_ascii
-for spec in "${sizes[@]}"; do
-  IFS=, read -r lines repeat gbk seed extra <<<"$spec"
+for entry in "${sizes[@]}"; do
+  IFS=, read -r lines repeat gbk seed extra <<<"$entry"
   [[ $lines =~ ^[1-9][0-9]*$ && -z ${extra:-} ]] ||
-    die "BENCH_SIZES entry '$spec' is not LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED]]]"
+    die "BENCH_SIZES entry '$entry' is not LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED]]]"
   repeat=${repeat:-0.3} gbk=${gbk:-0.0} seed=${seed:-1}
   id="$lines-$repeat-$gbk-$seed"
   corpora+=("$id")
