@@ -5,11 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/large_pages.h"
+#include "base/worker_pool.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
 #include "filter/find_checksum.h"
 #include "filter/kept_marks.h"
-#include "filter/large_pages.h"
 #include "filter/line_checksum.h"
 
 std::int32_t FilterBucket(std::uint32_t checksum) {

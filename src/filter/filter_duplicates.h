@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "filter/line_list.h"
-#include "filter/worker_pool.h"
+
+class WorkerPool;
 
 // The bucket a line with this checksum goes to: BucketNumber, except that the checksum
 // 0, which names no bucket, goes to bucket 65536, which BucketNumber never gives.

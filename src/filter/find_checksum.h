@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/bits.h"
+#include "base/bits.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

@@ -1,5 +1,7 @@
 #include "filter/kept_marks.h"
 
+#include "base/worker_pool.h"
+
 KeptMarks::KeptMarks(std::uint64_t* bits, std::int32_t workers, std::int64_t chunk_lines)
     : bits_(bits),
       workers_(workers),

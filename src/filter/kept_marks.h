@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/worker_pool.h"
-
 class KeptMarks {
  public:
   // Into `bits`, one a line; for `workers` workers and chunks of `chunk_lines` lines, a

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/worker_pool.h"
+
 std::uint64_t* KeptList::Reset(const LineList& lines) {
   storage_ = lines.storage();
   // Cleared first, so that the memory of the previous list can serve again.

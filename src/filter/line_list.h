@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "filter/bits.h"
-#include "filter/byte_buffer.h"
-#include "filter/worker_pool.h"
+#include "base/bits.h"
+#include "base/byte_buffer.h"
+
+class WorkerPool;
 
 // A text cut into lines: line i (0-based here) runs from starts[i] up to the separator
 // that ends it, which is separator_length bytes before starts[i + 1]. The last start is

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "filter/byte_buffer.h"
-#include "filter/worker_pool.h"
+#include "base/byte_buffer.h"
 #include "texts/program_texts.h"
+
+class WorkerPool;
 
 // The output file while it is written: a temporary file beside it, which Commit puts in
 // place under the output's name in one step. Until then that name keeps what it held, so

@@ -1,6 +1,7 @@
 #include "job/file_access.h"
 
-#include "filter/large_pages.h"
+#include "base/large_pages.h"
+#include "base/worker_pool.h"
 #include "job/read_in_pieces.h"
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/worker_pool.h"
 #include "job/read_in_pieces.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "filter/worker_pool.h"
+#include "base/worker_pool.h"
 #include "job/run_job.h"
 #include "job/thread_object.h"
 #include "texts/program_texts.h"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/worker_pool.h"
+
 namespace {
 
 // Output goes out in pieces of about this size: one system call each, not two a line.

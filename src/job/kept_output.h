@@ -4,8 +4,9 @@
 #pragma once
 
 #include "filter/line_list.h"
-#include "filter/worker_pool.h"
 #include "job/file_access.h"
+
+class WorkerPool;
 
 // True when every write succeeded. The file is neither committed nor removed here.
 bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/byte_buffer.h"
+#include "base/worker_pool.h"
+
 void ReadInPieces(ByteBuffer& buffer, WorkerPool& pool,
                   const std::function<std::int64_t(std::int32_t, std::int64_t, char*,
                                                    std::int64_t)>& read_piece) {

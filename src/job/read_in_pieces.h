@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "filter/byte_buffer.h"
-#include "filter/worker_pool.h"
+class ByteBuffer;
+class WorkerPool;
 
 // Reads `buffer.size()` bytes. read_piece(worker, offset, bytes, size) reads into
 // `bytes` from the file's `offset` until `size` bytes arrived or the file ended, and

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/worker_pool.h"
 #include "filter/filter_duplicates.h"
 #include "job/job_state.h"
 #include "job/kept_output.h"

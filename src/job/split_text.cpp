@@ -1,6 +1,7 @@
 #include "job/split_text.h"
 
-#include "filter/large_pages.h"
+#include "base/large_pages.h"
+#include "base/worker_pool.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,9 +13,10 @@
 
 #include <string_view>
 
-#include "filter/byte_buffer.h"
+#include "base/byte_buffer.h"
 #include "filter/line_list.h"
-#include "filter/worker_pool.h"
+
+class WorkerPool;
 
 // Takes `text` (which holds no NUL byte) and returns its lines. `separator` must not be
 // empty. No allocation per line: the lines stay where they are in the text. The pool's

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/worker_pool.h"
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
 #include "support/job_tables.h"

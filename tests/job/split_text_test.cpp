@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.h"
+
 namespace {
 
 ByteBuffer Buffer(const std::string& text) {

@@ -1,5 +1,6 @@
-// The folders of src/ depend on each other one way only: filter and cipher on nothing,
-// job on filter and texts, window on job, filter, cipher and texts, app on all. The
+// The folders of src/ depend on each other one way only: base, cipher and texts on
+// nothing, filter on base, job on base, filter and texts, window on job, filter, base,
+// cipher and texts, app on all. The
 // libraries link that way, but a header included against it would only fail at link
 // time, if at all; this test fails on the #include itself.
 #include <gtest/gtest.h>
@@ -20,12 +21,13 @@ using Graph = std::map<std::string, std::set<std::string>>;
 
 // What each folder of src/ may include besides itself.
 const Graph allowed = {
-    {"filter", {}},
+    {"base", {}},
+    {"filter", {"base"}},
     {"cipher", {}},
     {"texts", {}},
-    {"job", {"filter", "texts"}},
-    {"window", {"job", "filter", "cipher", "texts"}},
-    {"app", {"window", "job", "filter", "cipher", "texts"}},
+    {"job", {"base", "filter", "texts"}},
+    {"window", {"job", "filter", "base", "cipher", "texts"}},
+    {"app", {"window", "job", "filter", "base", "cipher", "texts"}},
 };
 
 // The folder of src/ that a quoted include names: "folder/name.h" from src/, or a path

@@ -1,4 +1,4 @@
-#include "filter/worker_pool.h"
+#include "base/worker_pool.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "filter/large_pages.h"
+#include "base/large_pages.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "filter/byte_buffer.h"
+#include "base/byte_buffer.h"
 
 ByteBuffer ByteBuffer::TryAllocate(std::size_t size) {
   ByteBuffer buffer;
