@@ -2,6 +2,11 @@
 // creates one per run on its own thread, which takes part as worker 0, so a pool of one
 // starts no thread at all. Tasks split their work by worker number; nothing is shared
 // between workers but what a task hands out itself.
+//
+// Not re-entrant: Run is called by the thread that made the pool, one task at a time,
+// never from inside a task (a worker waiting for its own pool would wait forever).
+// Everything a task writes is seen by the caller once Run returns, and everything the
+// caller wrote before Run is seen by every worker.
 #pragma once
 
 #include <condition_variable>
@@ -28,8 +33,10 @@ class WorkerPool {
   // The logical processors of the machine, at least 1.
   static std::int32_t ProcessorCount();
 
-  // Called first on every thread a pool starts: the program lowers their priority there,
-  // so that workers never hold up the window's thread.
+  // Called first on every thread a pool starts, before its first task; not on the thread
+  // that made the pool, and so never in a pool of one. Process-wide, and read by each
+  // thread as it starts, so it is set before the pool is made. The program lowers the
+  // workers' priority there, so that they never hold up the window's thread.
   static void SetThreadStartHook(void (*hook)());
 
  private:

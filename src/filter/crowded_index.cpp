@@ -37,6 +37,12 @@ void CrowdedIndex::Insert(const std::uint32_t* checksums, std::int32_t position)
 
 CrowdedIndexes::CrowdedIndexes() : by_bucket_(bucket_count) {}
 
+void CrowdedIndexes::AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
+                                    std::int32_t line_number) {
+  ::AddBucketEntry(arena, bucket, checksum, line_number);
+  Added(BucketIndex(bucket));
+}
+
 void CrowdedIndexes::Added(std::int32_t bucket_index) {
   const std::int32_t count = bucket_table.bucket_counts[bucket_index];
   if (count < crowded_threshold)

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+class BucketArena;
+
+// Entries from which a bucket counts as crowded: far above the few dozen a bucket of
+// ordinary lines holds, low enough that a crowded bucket's scans stay cheap.
 constexpr std::int32_t crowded_threshold = 4096;
 
 class CrowdedIndex {
@@ -60,10 +64,14 @@ class CrowdedIndexes {
     return count >= crowded_threshold ? by_bucket_[bucket_index].get() : nullptr;
   }
 
-  // After an entry was added to the bucket: indexes it, or the whole bucket once it has
-  // just become crowded.
-  void Added(std::int32_t bucket_index);
+  // The pass's only way to add an entry to a bucket (AddBucketEntry), so that a crowded
+  // bucket's index always holds every entry: indexes the new one, or the whole bucket
+  // once it has just become crowded.
+  void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
+                      std::int32_t line_number);
 
  private:
+  void Added(std::int32_t bucket_index);
+
   std::vector<std::unique_ptr<CrowdedIndex>> by_bucket_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -30,12 +31,15 @@ constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 // Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
 // sorted entries), so it is kept to a fraction of the list, but large enough that a
-// group's buckets are fetched once for many lines.
+// group's buckets are fetched once for many lines. A multiple of kept_marks_word_lines
+// unless one chunk holds every line, so that every chunk starts on a word of the kept
+// marks (see KeptMarks).
 std::int64_t ChunkLines(std::int64_t n) {
   constexpr std::int64_t smallest = 1 << 19, largest = 1 << 23;
   if (n <= 2 * smallest)
     return n;
-  return std::min(largest, std::max(smallest, (n / 16 + 63) / 64 * 64));
+  constexpr std::int64_t word = kept_marks_word_lines;
+  return std::min(largest, std::max(smallest, (n / 16 + word - 1) / word * word));
 }
 
 inline std::int32_t GroupOf(std::int32_t bucket) {
@@ -54,20 +58,28 @@ struct Entry {
 // only ever appended during a pass, so the decision goes on from where it stopped.
 class GroupDecider {
  public:
-  static constexpr std::int32_t distance = 32;  // a power of two
+  // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
+  static constexpr std::int32_t look_ahead_lines = 32;  // a power of two: the ring's mask
+  // Lines ahead whose matched texts are fetched: far enough for the fetch to arrive, near
+  // enough that the search's own fetch of their line starts has arrived already.
+  static constexpr std::int32_t text_prefetch_lines = 8;
+  static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
+  static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
 
   GroupDecider(const LineStorage& lines, const CrowdedIndexes& crowded, const Entry* entries,
                std::int32_t begin, std::int32_t end)
       : lines_(lines), crowded_(crowded), entries_(entries), end_(end) {
-    for (std::int32_t e = begin; e < begin + distance; ++e)
+    for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
       Search(e);
   }
 
-  // True when entry e repeats an earlier line; entry e + distance is searched meanwhile.
+  // True when entry e repeats an earlier line; entry e + look_ahead_lines is searched
+  // meanwhile.
   bool Repeats(std::int32_t e) {
-    const Ahead here = ring_[e & (distance - 1)];
-    Search(e + distance);
-    const Ahead& near = ring_[(e + 8) & (distance - 1)];
+    // A copy, not a reference: the search of e + look_ahead_lines reuses this slot.
+    const Ahead here = ring_[Slot(e)];
+    Search(e + look_ahead_lines);
+    const Ahead& near = ring_[Slot(e + text_prefetch_lines)];
     if (near.resume_count > near.from) {
       TXTDEDUP_PREFETCH(lines_.Line(near.line).data());
       TXTDEDUP_PREFETCH(lines_.Line(MatchedLine(near)).data());
@@ -84,6 +96,8 @@ class GroupDecider {
     std::int32_t resume_count;  // the bucket's count when it was searched
   };
 
+  static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
+
   std::int32_t MatchedLine(const Ahead& ahead) const {
     return bucket_table.bucket_lines[ahead.index][ahead.from];
   }
@@ -91,7 +105,7 @@ class GroupDecider {
   void Search(std::int32_t e) {
     if (e >= end_)
       return;
-    Ahead& slot = ring_[e & (distance - 1)];
+    Ahead& slot = ring_[Slot(e)];
     slot.line = entries_[e].line;
     slot.checksum = entries_[e].checksum;
     slot.index = BucketIndex(FilterBucket(slot.checksum));
@@ -109,7 +123,9 @@ class GroupDecider {
   }
 
   // Only entries with the same full checksum have their texts compared; a collision
-  // does not stop the scan. Entries stored since the search are looked at too.
+  // does not stop the scan. Entries stored since the search are looked at too. Resuming
+  // at `from` is sound only because a pass never moves or removes a bucket's entries, it
+  // only appends: the entries before `from` are still the ones the search passed over.
   bool HoldsLine(const Ahead& ahead) const {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
     const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
@@ -132,9 +148,28 @@ class GroupDecider {
   const CrowdedIndexes& crowded_;
   const Entry* entries_;
   const std::int32_t end_;
-  Ahead ring_[distance] = {};
+  Ahead ring_[look_ahead_lines] = {};
 };
 
+// One pass, a chunk of lines at a time; each phase is one pool.Run, whose return hands
+// everything written in it over to the next phase:
+//
+//   phase         run by                       reads                 writes
+//   HashPiece     each worker, its piece       line texts            the piece's checksums,
+//                                                                    its row of group_counts_
+//   PlaceGroups   the job's thread             group_counts_         group_counts_ (now the
+//                                                                    places), group_begins_
+//   SortPiece     each worker, its piece       checksums, its row    entries_ at its places
+//   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
+//                 taken from next_group_       buckets, line texts   crowded indexes, its
+//                                                                    arena, its chunk marks
+//   Merge         each worker, its words       every worker's chunk  its words of kept_bits;
+//                                              marks of its words    clears those marks
+//
+// No two workers write one place in a phase: the pieces and the places are disjoint, a
+// group (and so its buckets) is taken by one worker, and a word of the kept bits is
+// merged by one. Which worker owns a bucket changes from chunk to chunk; the end of each
+// pool.Run orders one owner's writes before the next one's reads.
 class Pass {
  public:
   Pass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits)
@@ -149,6 +184,7 @@ class Pass {
         group_begins_(group_count + 1),
         marks_(kept_bits, workers_, chunk_lines_),
         arenas_(workers_) {
+    assert(chunk_lines_ % kept_marks_word_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
   }
@@ -226,9 +262,7 @@ class Pass {
         if (decider.Repeats(e))
           continue;
         const Entry entry = entries_[e];
-        const std::int32_t bucket = FilterBucket(entry.checksum);
-        AddBucketEntry(arena, bucket, entry.checksum, entry.line);
-        crowded_.Added(BucketIndex(bucket));
+        crowded_.AddBucketEntry(arena, FilterBucket(entry.checksum), entry.checksum, entry.line);
         marks_.Mark(w, entry.line - 1 - first);
       }
     }

@@ -1,5 +1,7 @@
 #include "filter/kept_marks.h"
 
+#include <cassert>
+
 #include "base/worker_pool.h"
 
 KeptMarks::KeptMarks(std::uint64_t* bits, std::int32_t workers, std::int64_t chunk_lines)
@@ -9,6 +11,7 @@ KeptMarks::KeptMarks(std::uint64_t* bits, std::int32_t workers, std::int64_t chu
       chunk_bits_(static_cast<std::size_t>(workers) * chunk_words_) {}
 
 void KeptMarks::Merge(std::int32_t w, std::int64_t first, std::int64_t end) {
+  assert(first % kept_marks_word_lines == 0);
   const std::int64_t words = (end - first + 63) / 64;
   const std::int64_t base = first / 64;
   const std::int64_t stop = PieceBegin(words, workers_, w + 1);

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+// Lines per word of the bits. The merge writes whole words, each by one worker, so a
+// chunk must start on a word: a word shared by two chunks would lose the first one's
+// marks.
+constexpr std::int64_t kept_marks_word_lines = 64;
+
 class KeptMarks {
  public:
   // Into `bits`, one a line; for `workers` workers and chunks of `chunk_lines` lines, a
-  // multiple of 64 unless one chunk holds all lines.
+  // multiple of kept_marks_word_lines unless one chunk holds all lines.
   KeptMarks(std::uint64_t* bits, std::int32_t workers, std::int64_t chunk_lines);
 
   // Worker `w` keeps line `first + index` of the chunk that begins at line `first`.
@@ -20,7 +25,8 @@ class KeptMarks {
   }
 
   // Worker `w`'s share of merging the chunk [first, end) into the bits; leaves the
-  // chunk bitmaps clear for the next chunk.
+  // chunk bitmaps clear for the next chunk. `first` is a multiple of
+  // kept_marks_word_lines (asserted).
   void Merge(std::int32_t w, std::int64_t first, std::int64_t end);
 
  private:

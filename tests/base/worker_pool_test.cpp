@@ -1,0 +1,86 @@
+#include "base/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex hooked_mutex;
+std::set<std::thread::id> hooked_threads;
+
+void RecordHookedThread() {
+  std::lock_guard<std::mutex> lock(hooked_mutex);
+  hooked_threads.insert(std::this_thread::get_id());
+}
+
+// Sets the start hook for one test and takes it away again.
+class WorkerPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hooked_threads.clear();
+    WorkerPool::SetThreadStartHook(RecordHookedThread);
+  }
+  void TearDown() override { WorkerPool::SetThreadStartHook(nullptr); }
+};
+
+// Each Run calls every worker number once, worker 0 on the caller's thread, the others on
+// threads of their own that ran the hook first; a pool of one starts no thread at all.
+TEST_F(WorkerPoolTest, EveryWorkerRunsOncePerTask) {
+  for (const std::int32_t size : {1, 2, 7}) {
+    SCOPED_TRACE(size);
+    hooked_threads.clear();
+    WorkerPool pool(size);
+    ASSERT_EQ(pool.size(), size);
+    std::set<std::thread::id> helpers;
+    for (int task = 0; task < 50; ++task) {
+      std::vector<std::atomic<int>> runs(size);
+      std::vector<std::thread::id> threads(size);
+      pool.Run([&](std::int32_t worker) {
+        runs[worker].fetch_add(1);
+        threads[worker] = std::this_thread::get_id();
+      });
+      for (std::int32_t worker = 0; worker < size; ++worker)
+        EXPECT_EQ(runs[worker].load(), 1) << "worker " << worker << ", task " << task;
+      EXPECT_EQ(threads[0], std::this_thread::get_id());
+      helpers.insert(threads.begin() + 1, threads.end());
+    }
+    EXPECT_EQ(helpers.size(), static_cast<std::size_t>(size - 1));
+    std::lock_guard<std::mutex> lock(hooked_mutex);
+    EXPECT_EQ(hooked_threads, helpers);
+  }
+}
+
+// What a task writes is there when Run returns, without the task synchronising itself.
+TEST_F(WorkerPoolTest, RunHandsTheTasksWritesBack) {
+  WorkerPool pool(7);
+  std::vector<std::int64_t> sums(pool.size());
+  for (std::int64_t round = 1; round <= 20; ++round) {
+    pool.Run([&](std::int32_t worker) { sums[worker] += round * (worker + 1); });
+  }
+  for (std::int32_t worker = 0; worker < pool.size(); ++worker)
+    EXPECT_EQ(sums[worker], 210 * (worker + 1));
+}
+
+// The pieces of [0, count) cover it once, in order, and differ by at most one.
+TEST(PieceBeginTest, PiecesCoverTheRangeOnce) {
+  for (const std::int64_t count : {0, 1, 6, 7, 64, 1000003}) {
+    for (const std::int32_t parts : {1, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << count << " in " << parts);
+      EXPECT_EQ(PieceBegin(count, parts, 0), 0);
+      EXPECT_EQ(PieceBegin(count, parts, parts), count);
+      for (std::int32_t part = 0; part < parts; ++part) {
+        const std::int64_t size =
+            PieceBegin(count, parts, part + 1) - PieceBegin(count, parts, part);
+        EXPECT_GE(size, count / parts);
+        EXPECT_LE(size, count / parts + 1);
+      }
+    }
+  }
+}
+
+}  // namespace
