@@ -26,18 +26,19 @@ void EndProgram(std::int32_t exit_code) {
   if (FatalErrorRaised())
     exit_code = -1;
 
-  // 1. A running job is not waited for: its output appears only whole, in one move, so
-  // ending it at any point leaves the output's name as it was or complete. It still uses
-  // the window object as its host and the tables, so it keeps both to the end.
-  const bool job_running = JobActive();
+  // 1. A running job is not waited for (job/job_launch.h says why): its output appears
+  // only whole, in one move, so ending it at any point leaves the output's name as it was
+  // or complete. It still uses the window object as its host and the tables, so it keeps
+  // both to the end.
+  const bool job_holds_tables = JobHoldsTables();
 
   // 2. The window object, unless a job still running uses it as its host. No handler of
   // it is running: the window's destruction only ended the message loop.
-  if (!job_running)
+  if (!job_holds_tables)
     main_window.reset();
 
   // 3. The clean-up, which frees the tables.
-  if (!job_running && exit_cleanup != nullptr) {
+  if (!job_holds_tables && exit_cleanup != nullptr) {
     const ExitCleanupRoutine routine = exit_cleanup;
     exit_cleanup = nullptr;
     routine();
@@ -49,7 +50,7 @@ void EndProgram(std::int32_t exit_code) {
   // 5. Ends every thread too. ExitProcess ends the other threads first and then lets the
   // libraries clean up, which deadlocks when a job's thread was ended holding a lock they
   // take (the heap's, the C runtime's); with a job running, the end skips that step.
-  if (job_running)
+  if (job_holds_tables)
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
   ExitProcess(static_cast<UINT>(exit_code));
 }

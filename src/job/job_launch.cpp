@@ -11,11 +11,13 @@
 namespace {
 
 // Window's thread only: from a launch until the window's thread hears of the job's end.
-bool job_running = false;
+// Clicks meanwhile are refused.
+bool awaiting_job_end = false;
 
-// Jobs between their launch and their thread's last use of the host. A count, not a
-// flag: the next job may be launched after a job's JobEnded and before that last step.
-std::atomic<int> active_jobs{0};
+// Jobs between their launch and their thread's last use of the host and the tables. A
+// count, not a flag: the next job may be launched after a job's JobEnded and before that
+// last step.
+std::atomic<int> jobs_holding_tables{0};
 
 // Set before each launch, read once by the thread it starts.
 JobLaunchHost* launch_host = nullptr;
@@ -29,12 +31,12 @@ void LowerWorkerPriority() {
 }  // namespace
 
 void OnProcessClicked(JobLaunchHost& host) {
-  if (job_running) {
+  if (awaiting_job_end) {
     host.AppendLog(texts::job_busy);
     return;
   }
-  job_running = true;
-  active_jobs.fetch_add(1);
+  awaiting_job_end = true;
+  jobs_holding_tables.fetch_add(1);
   launch_host = &host;
 
   auto thread_object = std::make_unique<ThreadObject>();
@@ -43,17 +45,17 @@ void OnProcessClicked(JobLaunchHost& host) {
   // Closing the handle does not stop the thread; nothing needs the handle again.
   thread_object->Close(thread);
   if (thread == nullptr) {
-    job_running = false;
-    active_jobs.fetch_sub(1);
+    awaiting_job_end = false;
+    jobs_holding_tables.fetch_sub(1);
   }
   // Comes before every line of the job: those reach the log through this thread, which
   // takes them up only after this handler has returned.
-  host.AppendLog(texts::job_launched);
+  host.AppendLog(thread != nullptr ? texts::job_launched : texts::job_not_started);
   thread_object->Destroy();
 }
 
 void OnJobEnded() {
-  job_running = false;
+  awaiting_job_end = false;
 }
 
 DWORD WINAPI JobThreadMain(LPVOID) {
@@ -62,10 +64,10 @@ DWORD WINAPI JobThreadMain(LPVOID) {
   RunJob(host);
   host.JobEnded();
   // The last step: from here on the end sequence may free the job's tables and the host.
-  active_jobs.fetch_sub(1);
+  jobs_holding_tables.fetch_sub(1);
   return 0;
 }
 
-bool JobActive() {
-  return active_jobs.load() > 0;
+bool JobHoldsTables() {
+  return jobs_holding_tables.load() > 0;
 }

@@ -1,10 +1,23 @@
 // Starting a job: a click on Process runs RunJob on a worker thread of its own and
 // returns at once, so the window stays responsive while the file is processed.
 //
-// One job at a time: a job's tables (InputPath, the line list, the bucket table) carry no
-// lock, so a click while a job runs starts nothing, and the end sequence leaves them, and
-// the host, to the process's end while a job runs. Everything here but JobThreadMain runs
-// on the window's thread.
+// Who owns what, from the click to the process's end:
+//   1. The click (window's thread): refused while the window's thread has not yet heard
+//      of the previous job's end; otherwise the job's thread is started and the launch
+//      line logged. A job's tables (InputPath, the line list, the bucket table) carry no
+//      lock, so there is never a second job.
+//   2. The job (job's thread, its pool's workers): owns the tables and uses the host
+//      until its last step. Each log line and path box reading is carried out on the
+//      window's thread while the job waits; the window's thread never waits for the job.
+//   3. The job's end: the job's thread sends JobEnded to the window's thread, which calls
+//      OnJobEnded, and a click may start the next job from then on; the job's thread then
+//      gives up the host and the tables, the last thing it does.
+//   4. The end sequence (main thread, or a fatal error's thread): asks JobHoldsTables.
+//      While a job still holds them, it frees neither the host nor the tables and ends the
+//      process around the job. It never waits for the job: the job may be waiting for the
+//      window's thread (step 2), which is the thread that is ending, and the output only
+//      ever appears whole, so ending the job anywhere loses nothing already written.
+// Everything here but JobThreadMain runs on the window's thread.
 #pragma once
 
 #include <windows.h>
@@ -23,8 +36,8 @@ class JobLaunchHost : public JobHost {
   ~JobLaunchHost() = default;
 };
 
-// The Process button's click handler: starts a job and logs the launch line, or, while
-// a job runs, only logs texts::job_busy.
+// The Process button's click handler: starts a job and logs the launch line; while a job
+// runs, only logs texts::job_busy, and when no thread can be started, texts::job_not_started.
 void OnProcessClicked(JobLaunchHost& host);
 
 // The job that the host announced through JobEnded is over: the next click may start one.
@@ -36,4 +49,4 @@ DWORD WINAPI JobThreadMain(LPVOID parameter);
 
 // For the end sequence: true from a launch until the job's thread has made its last use of
 // the host and the tables. While it is true, neither may be freed.
-bool JobActive();
+bool JobHoldsTables();

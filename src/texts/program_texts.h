@@ -13,6 +13,8 @@ inline constexpr char drop_supported[] = "支持文件拖放";
 // Starting a job.
 inline constexpr char job_launched[] = "\r\n -开始读入文件...";
 inline constexpr char job_busy[] = "错误-正在处理上一个文件,请稍候...";
+// No thread could be started for the job: nothing runs, the next click may try again.
+inline constexpr char job_not_started[] = "错误-无法开始处理,请重试...";
 
 // The job.
 inline constexpr char empty_path[] = "错误-文件路径不能为空";

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "job/job_launch.h"
@@ -59,7 +60,9 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   void OnAppendLogLine(const char* line);
   void OnReadPathBox(std::string* text);
 
-  HWND hwnd_ = nullptr;
+  // Atomic: the job's thread reads it for every log line while the window's thread clears
+  // it at WM_NCDESTROY. A job that finds it null sends nothing; the program is ending.
+  std::atomic<HWND> hwnd_{nullptr};
   HWND path_box_ = nullptr;
   HWND log_box_ = nullptr;
   HFONT font_ = nullptr;
