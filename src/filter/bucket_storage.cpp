@@ -13,7 +13,9 @@ struct Slab {
   Slab(std::int32_t capacity, std::int32_t slots) : capacity(capacity), slots(slots) {}
   const std::int32_t capacity;  // of each slot
   const std::int32_t slots;
-  std::int32_t handed_out = 0;  // only the owning arena's thread touches it
+  // Written only by the arena it is handed out from, on the thread that uses the arena;
+  // read at the arena's end, which a pass orders after that thread's last allocation.
+  std::int32_t handed_out = 0;
   std::atomic<std::int32_t> done{0};
 };
 

@@ -64,9 +64,8 @@ class KeptList {
   std::string_view Line(std::int32_t number) const;
 
   // The kept lines in input order, a range of 64-line words at a time, for whoever reads
-  // them all: words [first, end) hold kept lines KeptBefore(first) + 1 onwards.
+  // them all.
   std::int64_t Words() const { return static_cast<std::int64_t>(bits_.size()); }
-  std::int32_t KeptBefore(std::int64_t word) const { return kept_before_[word]; }
   template <typename Visit>  // visit(line_number)
   void ForEach(std::int64_t first, std::int64_t end, Visit visit) const {
     for (std::int64_t k = first; k < end; ++k) {

@@ -38,13 +38,17 @@ inline std::string TemporaryOutputName(const std::string& output) {
   return output + texts::temporary_suffix;
 }
 
+// The smallest file size that the job refuses to read: 2 GiB. Every position in the
+// text, and so every line start and count, then fits in 31 bits.
+constexpr std::int64_t refused_file_size = std::int64_t{1} << 31;
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
 
   // The file's bytes, or an empty buffer when the path is empty, the file cannot be
   // opened (missing, no access, held open for writing by another handle), its size is
-  // 0 or 2 GiB or more, the memory cannot be obtained, or reading fails. A short read
+  // 0 or refused_file_size or more, the memory cannot be obtained, or reading fails. A short read
   // gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 

@@ -95,7 +95,7 @@ class PosixFileAccess final : public FileAccess {
       return {};
     struct stat status;
     if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        status.st_size >= 0x80000000LL) {
+        status.st_size >= refused_file_size) {
       return {};
     }
     ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(status.st_size));

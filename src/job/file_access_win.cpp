@@ -104,7 +104,8 @@ class Win32FileAccess final : public FileAccess {
     if (!file.valid())
       return {};
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart >= 0x80000000LL) {
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
+        size.QuadPart >= refused_file_size) {
       return {};
     }
     ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(size.QuadPart));

@@ -9,13 +9,13 @@
 
 namespace {
 
-// Output goes out in pieces of about this size: one system call each, not two a line.
-constexpr std::size_t piece_bytes = 1 << 19;
+// Output goes out in blocks of about this size: one system call each, not two a line.
+constexpr std::size_t block_bytes = 1 << 19;
 
 // A run of 64-line words of the kept list whose output is assembled in one buffer; a
-// word whose lines alone are larger than a piece is written line by line instead, from
+// word whose lines alone are larger than a block is written line by line instead, from
 // where the lines stand, so a huge line is never copied.
-struct Piece {
+struct Block {
   std::int64_t first_word;
   std::int64_t end_word;
   std::size_t bytes;
@@ -23,9 +23,9 @@ struct Piece {
 };
 
 // Writes until one write fails; from then on it writes nothing more.
-class PieceWriter {
+class BlockWriter {
  public:
-  explicit PieceWriter(OutputFile& file) : file_(file) {}
+  explicit BlockWriter(OutputFile& file) : file_(file) {}
 
   bool Write(const char* bytes, std::size_t size) {
     written_ = written_ && file_.Write(bytes, size);
@@ -38,8 +38,8 @@ class PieceWriter {
   bool written_ = true;
 };
 
-// The output bytes of each word of the kept list, then the words cut into pieces.
-std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
+// The output bytes of each word of the kept list, then the words cut into blocks.
+std::vector<Block> CutIntoBlocks(const KeptList& kept, WorkerPool& pool) {
   const LineStorage& lines = kept.storage();
   const std::int64_t words = kept.Words();
   std::vector<std::size_t> word_bytes(words);
@@ -52,31 +52,31 @@ std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
       word_bytes[k] = bytes;
     }
   });
-  std::vector<Piece> pieces;
-  Piece piece{0, 0, 0, false};
+  std::vector<Block> blocks;
+  Block block{0, 0, 0, false};
   for (std::int64_t k = 0; k < words; ++k) {
-    if (word_bytes[k] > piece_bytes) {
-      if (piece.bytes > 0)
-        pieces.push_back(piece);
-      pieces.push_back({k, k + 1, word_bytes[k], true});
-      piece = {k + 1, k + 1, 0, false};
+    if (word_bytes[k] > block_bytes) {
+      if (block.bytes > 0)
+        blocks.push_back(block);
+      blocks.push_back({k, k + 1, word_bytes[k], true});
+      block = {k + 1, k + 1, 0, false};
       continue;
     }
-    if (piece.bytes + word_bytes[k] > piece_bytes) {
-      pieces.push_back(piece);
-      piece = {k, k, 0, false};
+    if (block.bytes + word_bytes[k] > block_bytes) {
+      blocks.push_back(block);
+      block = {k, k, 0, false};
     }
-    piece.end_word = k + 1;
-    piece.bytes += word_bytes[k];
+    block.end_word = k + 1;
+    block.bytes += word_bytes[k];
   }
-  if (piece.bytes > 0)
-    pieces.push_back(piece);
-  return pieces;
+  if (block.bytes > 0)
+    blocks.push_back(block);
+  return blocks;
 }
 
-void Assemble(const KeptList& kept, const Piece& piece, char* out) {
+void Assemble(const KeptList& kept, const Block& block, char* out) {
   const LineStorage& lines = kept.storage();
-  kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
+  kept.ForEach(block.first_word, block.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
     std::memcpy(out, text.data(), text.size());
     out += text.size();
@@ -85,10 +85,10 @@ void Assemble(const KeptList& kept, const Piece& piece, char* out) {
   });
 }
 
-bool WriteDirect(const KeptList& kept, const Piece& piece, PieceWriter& writer) {
+bool WriteDirect(const KeptList& kept, const Block& block, BlockWriter& writer) {
   const LineStorage& lines = kept.storage();
   bool written = true;
-  kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
+  kept.ForEach(block.first_word, block.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
     written = written && writer.Write(text.data(), text.size()) && writer.Write("\r\n", 2);
   });
@@ -98,23 +98,23 @@ bool WriteDirect(const KeptList& kept, const Piece& piece, PieceWriter& writer) 
 }  // namespace
 
 bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
-  const std::vector<Piece> pieces = CutIntoPieces(kept, pool);
-  const auto count = static_cast<std::int64_t>(pieces.size());
+  const std::vector<Block> blocks = CutIntoBlocks(kept, pool);
+  const auto count = static_cast<std::int64_t>(blocks.size());
   const std::int32_t workers = pool.size();
-  // Two sets of buffers: while worker 0 writes one round of pieces, other workers
+  // Two sets of buffers: while worker 0 writes one round of blocks, other workers
   // assemble the next round into the other set. With one worker it does both in turn.
   // A few assemblers keep up with the writes; more would only hold more memory.
   constexpr std::int32_t most_assemblers = 6;
   const std::int32_t per_round = std::clamp<std::int32_t>(workers - 1, 1, most_assemblers);
   std::vector<std::unique_ptr<char[]>> buffers(2 * per_round);
   for (auto& buffer : buffers)
-    buffer.reset(new char[piece_bytes]);
-  PieceWriter writer(file);
+    buffer.reset(new char[block_bytes]);
+  BlockWriter writer(file);
 
   auto assemble_round = [&](std::int64_t round, std::int32_t slot) {
     const std::int64_t p = round * per_round + slot;
-    if (p < count && !pieces[p].direct)
-      Assemble(kept, pieces[p], buffers[(round % 2) * per_round + slot].get());
+    if (p < count && !blocks[p].direct)
+      Assemble(kept, blocks[p], buffers[(round % 2) * per_round + slot].get());
   };
   auto write_round = [&](std::int64_t round) {
     for (std::int32_t slot = 0; slot < per_round; ++slot) {
@@ -122,9 +122,9 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
       if (p >= count)
         return;
       const bool written =
-          pieces[p].direct
-              ? WriteDirect(kept, pieces[p], writer)
-              : writer.Write(buffers[(round % 2) * per_round + slot].get(), pieces[p].bytes);
+          blocks[p].direct
+              ? WriteDirect(kept, blocks[p], writer)
+              : writer.Write(buffers[(round % 2) * per_round + slot].get(), blocks[p].bytes);
       if (!written)
         return;
     }
@@ -132,15 +132,13 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
 
   const std::int64_t rounds = (count + per_round - 1) / per_round;
   if (workers == 1) {
-    for (std::int64_t round = 0; round < rounds && writer.written();
-         ++round) {
+    for (std::int64_t round = 0; round < rounds && writer.written(); ++round) {
       assemble_round(round, 0);
       write_round(round);
     }
     return writer.written();
   }
-  for (std::int64_t round = 0; round <= rounds && writer.written();
-       ++round) {
+  for (std::int64_t round = 0; round <= rounds && writer.written(); ++round) {
     pool.Run([&](std::int32_t w) {
       if (w == 0) {
         if (round > 0)

@@ -1,6 +1,6 @@
 // The output's bytes: every kept line followed by CR LF, in order, written to an open
-// output file. Runs on the job's thread; the pool's workers assemble pieces of the
-// output side by side while that thread writes the pieces before them.
+// output file. Runs on the job's thread; the pool's workers assemble blocks of the
+// output side by side while that thread writes the blocks before them.
 #pragma once
 
 #include "filter/line_list.h"

@@ -6,8 +6,8 @@ POINT CentredPosition(int width, int height) {
 }
 
 int AdjustWindowStyle(HWND window) {
-  const LONG previous_style = SetWindowLongA(
-      window, GWL_EXSTYLE, WS_EX_APPWINDOW | 0 | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
+  const LONG previous_style =
+      SetWindowLongA(window, GWL_EXSTYLE, WS_EX_APPWINDOW | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
   if (previous_style <= 0)
     return 0;
   // The frame is worked out when the window is sized; without this the old one would

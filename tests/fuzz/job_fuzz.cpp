@@ -5,9 +5,9 @@
 //                 output's size + 1) bytes are out, 3 the close (N odd) or the move into
 //                 place (N even) fails
 //   switches & 4: an earlier output stands under the output name
-//   switches >> 3 == 1: a line longer than the job's 1 MiB write block is put in at N >> 8
+//   switches >> 3 == 1: a line longer than the job's write block (half a MiB) is put in
+//                 at N >> 8 (rarely, since such a run costs a thousand of the others)
 //   (N >> 1) % 4 + 1: the job's threads
-//                 (rarely, since such a run costs a thousand of the others)
 #include <string>
 #include <vector>
 
