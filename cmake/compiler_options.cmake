@@ -4,6 +4,7 @@
 # The sources are UTF-8; every string literal is compiled to GBK (code page 936),
 # the ANSI code page of the systems the program is written for.
 option(TXTDEDUP_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TXTDEDUP_TSAN "Build with ThreadSanitizer" OFF)
 option(TXTDEDUP_FUZZ "Build the fuzz targets with libFuzzer (clang only)" OFF)
 
 if(MSVC)
@@ -44,6 +45,14 @@ set(TXTDEDUP_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=
 if(TXTDEDUP_SANITIZE)
   add_compile_options(${TXTDEDUP_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(TXTDEDUP_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+# The checked builds keep their assertions, which their build type would drop.
+if(TXTDEDUP_SANITIZE OR TXTDEDUP_TSAN)
+  add_compile_options(-UNDEBUG)
 endif()
 if(TXTDEDUP_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

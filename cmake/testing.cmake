@@ -46,14 +46,18 @@ if(TXTDEDUP_SANITIZE OR TXTDEDUP_FUZZ)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0")
 endif()
+if(TXTDEDUP_TSAN)
+  set(TXTDEDUP_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+endif()
 
-# txtdedup_add_test(<name> SOURCES <files...> LIBS <libraries...> [DISPLAY] [MAIN])
+# txtdedup_add_test(<name> SOURCES <files...> LIBS <libraries...> [ARGS <arguments...>]
+#                   [DISPLAY] [MAIN])
 # Builds one test executable and registers it as one ctest test (every Wine start
-# costs time, so a Windows test executable is never split into one test per case).
-# DISPLAY marks tests that open windows: they run where an X display exists.
-# Without MAIN the executable links GoogleTest's own main().
+# costs time, so a Windows test executable is never split into one test per case),
+# run with ARGS. DISPLAY marks tests that open windows: they run where an X display
+# exists. Without MAIN the executable links GoogleTest's own main().
 function(txtdedup_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;MAIN" "" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
   if(NOT ARG_MAIN)
@@ -61,7 +65,7 @@ function(txtdedup_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${TXTDEDUP_GENERATED_DIR})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml;${TXTDEDUP_SANITIZER_ENVIRONMENT}"
     TIMEOUT 240)

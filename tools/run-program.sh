@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source tools/wine-session.sh
 
 program=build/win64/TxtDedup.exe
-driver=build/win64/tools/e2e/e2e_test.exe
+driver=build/win64/tests/e2e/e2e_test.exe
 
 if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
   wine_session_start
@@ -30,10 +30,10 @@ sample=$sample_folder/常用词.txt
 mkdir -p "$sample_folder"
 rm -f "$sample" "${sample}_OK.txt" build/run/window.bmp build/run/window.png
 # The program reads GBK with CR LF line ends; the list is kept readable as UTF-8.
-iconv -f UTF-8 -t GBK tools/e2e/sample_words.txt | sed 's/$/\r/' >"$sample"
+iconv -f UTF-8 -t GBK tests/e2e/sample_words.txt | sed 's/$/\r/' >"$sample"
 
 status=0
-wine "$driver" --demo 'C:\词表\常用词.txt' "$PWD/build/run/window.bmp" || status=$?
+wine "$driver" "$program" --demo 'C:\词表\常用词.txt' "$PWD/build/run/window.bmp" || status=$?
 if [[ -f build/run/window.bmp ]]; then
   # No time stamps in the picture, so an unchanged window gives an unchanged file.
   convert build/run/window.bmp -strip build/run/window.png && rm build/run/window.bmp

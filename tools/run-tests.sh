@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs every test: the native ones, the native ones again built with the sanitizers,
-# then the Windows ones under Wine on a virtual display (some open windows). Ends with
-# one line "N passed, M failed" and a non-zero exit code when anything failed.
+# Runs every test: the format check, the native tests, the native tests again built with
+# ASan and UBSan and once more with ThreadSanitizer, then the Windows ones under Wine on
+# a virtual display (some open windows). Ends with one line "N passed, M failed" and a
+# non-zero exit code when anything failed.
 set -u
 cd "$(dirname "$0")/.."
 source tools/wine-session.sh
@@ -12,14 +13,24 @@ run_ctest() { # <build dir>
   ctest --test-dir "$1" --output-on-failure --no-tests=ignore || failed_runs=1
 }
 
-rm -rf build/native/test-results build/sanitize/test-results build/win64/test-results
-mkdir -p build/native/test-results build/sanitize/test-results build/win64/test-results
+builds=(build/native build/sanitize build/tsan build/win64)
+for build in "${builds[@]}"; do
+  rm -rf "$build/test-results"
+  mkdir -p "$build/test-results"
+done
+
+echo "== format"
+format_failure=()
+tools/format-sources.sh check || format_failure=(--failure "format: make format-check lists the files")
 
 echo "== native tests"
 run_ctest build/native
 
 echo "== native tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 run_ctest build/sanitize
+
+echo "== native tests with ThreadSanitizer"
+run_ctest build/tsan
 
 echo "== Windows tests under Wine"
 virtual_display_start
@@ -30,6 +41,6 @@ wine_windows_managed
 wine_session_stop
 virtual_display_stop
 
-tools/test-summary.sh build/native build/sanitize build/win64
+tools/test-summary.sh "${format_failure[@]}" "${builds[@]}"
 summary=$?
 ((failed_runs == 0 && summary == 0))

@@ -4,11 +4,17 @@
 # "N passed, M failed" over all folders, the line CI reads. A registered test that left
 # no report (a crash, a timeout) counts as one failed case, and so do one that ctest saw
 # fail although its report shows none (a sanitizer's report at exit) and a folder
-# without tests. Exit code 1 when anything failed.
+# without tests. Each "--failure TEXT" before the folders is one more failure (a check
+# that is no test case, such as the format check). Exit code 1 when anything failed.
 set -u
 passed=0
 failed=0
 failures=()
+while [[ ${1:-} == --failure ]]; do
+  failures+=("$2")
+  failed=$((failed + 1))
+  shift 2
+done
 
 # "Suite.Case" of every test case in a report that has a failure.
 failed_cases() { # <report>
@@ -22,6 +28,7 @@ for dir in "$@"; do
     native) label="native" ;;
     win64) label="Windows (win64, under Wine)" ;;
     sanitize) label="native, under ASan and UBSan" ;;
+    tsan) label="native, under ThreadSanitizer" ;;
     *) label=$(basename "$dir") ;;
   esac
   dir_passed=0

@@ -36,6 +36,15 @@ wine_session_start() {
   if [[ -f $marlett && ! -f $WINEPREFIX/drive_c/windows/Fonts/marlett.ttf ]]; then
     cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
+  # Wine links the shell folders (Desktop, Documents, ...) of the prefix's user to the
+  # Linux home; empty folders of the prefix's own take their place, so nothing a test or
+  # a dialog does there reaches the home. Only the links go, never what they point to.
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L $link ]]; then
+      rm -f "$link" && mkdir -p "$link"
+    fi
+  done
   # A server left from an earlier Wine start may hold a desktop without our display.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true

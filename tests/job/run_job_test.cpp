@@ -44,7 +44,10 @@ std::vector<std::string> FailedWriteLog(int lines, int kept) {
   return log;
 }
 
-class RunJobTest : public ::testing::Test {
+// Every case at 1, 2 and 7 workers, whatever the machine: one worker writes block after
+// block itself; two alternate one assembling worker's two buffers; seven fill six buffers
+// a round while the rounds before them are written.
+class RunJobTest : public ::testing::TestWithParam<std::int32_t> {
  protected:
   static void SetUpTestSuite() {
     PrepareJobTables();
@@ -55,7 +58,7 @@ class RunJobTest : public ::testing::Test {
   static inline const std::string folder = "run_job_files";
 };
 
-TEST_F(RunJobTest, FilesToLogAndOutput) {
+TEST_P(RunJobTest, FilesToLogAndOutput) {
   const struct {
     const char* name;
     std::string content;
@@ -94,7 +97,7 @@ TEST_F(RunJobTest, FilesToLogAndOutput) {
     const std::string path = folder + "/case" + std::to_string(++number) + ".txt";
     WriteFileBytes(path, c.content);
     RemoveFile(path + "_OK.txt");
-    RecordingHost host(path);
+    RecordingHost host(path, GetParam());
     RunJob(host);
     EXPECT_EQ(WithoutTime(host.log), c.log.empty() ? CompletedLog(path, c.lines, c.kept) : c.log);
     EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), c.output);
@@ -106,25 +109,25 @@ TEST_F(RunJobTest, FilesToLogAndOutput) {
   }
 }
 
-TEST_F(RunJobTest, EmptyPathReadsNothing) {
-  RecordingHost earlier(folder + "/earlier.txt");
+TEST_P(RunJobTest, EmptyPathReadsNothing) {
+  RecordingHost earlier(folder + "/earlier.txt", GetParam());
   WriteFileBytes(folder + "/earlier.txt", "x\r\ny\r\n");
   RunJob(earlier);
 
-  RecordingHost host("");
+  RecordingHost host("", GetParam());
   RunJob(host);
   EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_path});
   EXPECT_EQ(InputPath, folder + "/earlier.txt");
   EXPECT_EQ(line_list.Count(), 2);
 }
 
-TEST_F(RunJobTest, UnreadableFileKeepsTheEarlierLines) {
+TEST_P(RunJobTest, UnreadableFileKeepsTheEarlierLines) {
   WriteFileBytes(folder + "/earlier.txt", "x\r\ny\r\nz\r\n");
-  RecordingHost earlier(folder + "/earlier.txt");
+  RecordingHost earlier(folder + "/earlier.txt", GetParam());
   RunJob(earlier);
 
   const std::string missing = folder + "/no such file.txt";
-  RecordingHost host(missing);
+  RecordingHost host(missing, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
   EXPECT_EQ(InputPath, missing);
@@ -132,21 +135,21 @@ TEST_F(RunJobTest, UnreadableFileKeepsTheEarlierLines) {
   EXPECT_FALSE(FileExists(missing + "_OK.txt"));
 }
 
-TEST_F(RunJobTest, ReplacesAnExistingOutputFile) {
+TEST_P(RunJobTest, ReplacesAnExistingOutputFile) {
   const std::string path = folder + "/\xB4\xCA\xB1\xED.txt";  // a GBK file name
   WriteFileBytes(path, "b\r\na\r\nb\r\n");
   WriteFileBytes(path + "_OK.txt", std::string(100000, 'z'));
-  RecordingHost host(path);
+  RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), "b\r\na\r\n");
 }
 
-TEST_F(RunJobTest, LinesLongerThanAWriteBlock) {
+TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {
   const std::string path = folder + "/long.txt";
   const std::string a(3 << 20, 'a'), b(700000, 'b');
   WriteFileBytes(path, a + "\r\n" + b + "\r\n" + a + "\r\n" + b);
-  RecordingHost host(path);
+  RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
 }
@@ -197,7 +200,7 @@ std::string ManyLines(const char* word) {
   return content;
 }
 
-TEST_F(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
+TEST_P(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
   const std::string path = folder + "/failing.txt";
   const std::string output = path + "_OK.txt";
   const std::string content = ManyLines("line ");
@@ -221,7 +224,7 @@ TEST_F(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
     files.create_fails = c.create_fails;
     files.write_limit = c.write_limit;
     files.commit_fails = c.commit_fails;
-    RecordingHost host(path);
+    RecordingHost host(path, GetParam());
     RunJob(host, files);
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(300000, 300000));
     EXPECT_EQ(ReadFileBytes(output), "earlier\r\n");
@@ -230,7 +233,7 @@ TEST_F(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
 }
 
 // What a process killed at any moment of the write leaves: the earlier output, whole.
-TEST_F(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
+TEST_P(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
   const std::string path = folder + "/replaced.txt";
   const std::string output = path + "_OK.txt";
   const std::string content = ManyLines("new ");
@@ -242,7 +245,7 @@ TEST_F(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
     ++writes;
     EXPECT_EQ(ReadFileBytes(output), "earlier\r\n") << "before write " << writes;
   };
-  RecordingHost host(path);
+  RecordingHost host(path, GetParam());
   RunJob(host, files);
   EXPECT_GT(writes, 2);
   EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
@@ -252,13 +255,13 @@ TEST_F(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
 
 // A killed run leaves its temporary file, longer here than the next output; the next job
 // on the same input replaces it.
-TEST_F(RunJobTest, ATemporaryFileLeftByAKilledRunIsReplaced) {
+TEST_P(RunJobTest, ATemporaryFileLeftByAKilledRunIsReplaced) {
   const std::string path = folder + "/killed.txt";
   const std::string output = path + "_OK.txt";
   WriteFileBytes(path, "b\r\na\r\nb\r\n");
   RemoveFile(output);
   WriteFileBytes(TemporaryOutputName(output), std::string(100000, 'z'));
-  RecordingHost host(path);
+  RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
   EXPECT_EQ(ReadFileBytes(output), "b\r\na\r\n");
@@ -338,7 +341,7 @@ class TakenName {
 #endif
 };
 
-TEST_F(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
+TEST_P(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
   const struct {
     const char* name;
     Taken how;
@@ -359,7 +362,7 @@ TEST_F(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
     WriteFileBytes(TemporaryOutputName(output), "left by a killed run");
     TakenName taken(c.how, output);
     ASSERT_TRUE(taken.taken());
-    RecordingHost host(path);
+    RecordingHost host(path, GetParam());
     RunJob(host);
     taken.Release();
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(3, 2));
@@ -385,15 +388,18 @@ class HeldOpen {
   HANDLE handle_;
 };
 
-TEST_F(RunJobTest, InputHeldOpenForWriting) {
+TEST_P(RunJobTest, InputHeldOpenForWriting) {
   const std::string path = folder + "/held_input.txt";
   WriteFileBytes(path, "a\r\nb\r\n");
   HeldOpen held(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(held.valid());
-  RecordingHost host(path);
+  RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Workers, RunJobTest, ::testing::Values(1, 2, 7),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The end-to-end driver: starts TxtDedup.exe, drives its window from outside and checks
-// the log and the output file. With --time WORD_LIST it times one job through the window.
-// With --demo WORD_LIST SCREENSHOT.bmp it runs one job on a
-// word list instead, prints the log as UTF-8, saves a screenshot and closes the window.
+// The end-to-end driver: starts a TxtDedup.exe, drives its window from outside and checks
+// the log and the output file.
+//   e2e_test.exe PROGRAM [GoogleTest flags]     the tests, on the program file PROGRAM
+//   e2e_test.exe PROGRAM --time WORD_LIST       times one job through the window
+//   e2e_test.exe PROGRAM --demo WORD_LIST SCREENSHOT.bmp
+//     runs one job on a word list, prints the log as UTF-8, saves a screenshot and
+//     closes the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +25,9 @@ using driver::IsClosingLine;
 using driver::Program;
 using driver::temporary_suffix;
 
-const std::string program_file = PlatformPath(TXTDEDUP_EXE);
-const std::string program_folder = program_file.substr(0, program_file.rfind('\\'));
+// The program under test, from the first argument.
+std::string program_file;
+std::string program_folder;
 
 const std::vector<std::string> start_up_lines = {" -支持文件拖放",
                                                  " -选择或拖入txt文件,然后点击处理"};
@@ -494,10 +498,24 @@ int RunTiming(const std::string& word_list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--time")
-    return RunTiming(argv[2]);
-  if (argc == 4 && std::string(argv[1]) == "--demo")
-    return RunDemo(argv[2], argv[3]);
-  testing::InitGoogleTest(&argc, argv);
+  testing::InitGoogleTest(&argc, argv);  // takes its own flags out
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: e2e_test PROGRAM [--time WORD_LIST | --demo WORD_LIST SHOT.bmp]\n");
+    return 2;
+  }
+  // Whole, since the tests compare the folders the program shows with the program's.
+  char whole[MAX_PATH];
+  const DWORD length = GetFullPathNameA(PlatformPath(argv[1]).c_str(), MAX_PATH, whole, nullptr);
+  program_file = length > 0 && length < MAX_PATH ? whole : PlatformPath(argv[1]);
+  program_folder = program_file.substr(0, program_file.rfind('\\'));
+  if (argc == 4 && std::string(argv[2]) == "--time")
+    return RunTiming(argv[3]);
+  if (argc == 5 && std::string(argv[2]) == "--demo")
+    return RunDemo(argv[3], argv[4]);
+  if (argc != 2) {
+    std::fprintf(stderr, "unknown arguments after the program\n");
+    return 2;
+  }
   return RUN_ALL_TESTS();
 }
