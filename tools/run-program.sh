@@ -37,6 +37,6 @@ wine "$driver" "$program" --demo 'C:\词表\常用词.txt' "$PWD/build/run/windo
 if [[ -f build/run/window.bmp ]]; then
   # No time stamps in the picture, so an unchanged window gives an unchanged file.
   convert build/run/window.bmp -strip build/run/window.png && rm build/run/window.bmp
-  echo "Screenshot of the window: build/run/window.png (docs/window.png is a copy)"
+  echo "Screenshot of the window: build/run/window.png (copy it over docs/window.png to refresh that)"
 fi
 exit $status
