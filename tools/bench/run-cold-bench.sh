@@ -38,7 +38,7 @@ cannot() {
 IFS=, read -r lines repeat gbk seed extra <<<"$corpus"
 [[ $lines =~ ^[1-9][0-9]*$ && -n ${seed:-} && -z ${extra:-} ]] ||
   die "COLD_BENCH_CORPUS '$corpus' is not LINES,REPEAT_SHARE,GBK_SHARE,SEED"
-for tool in "$job" "$corpus_tool" /usr/bin/time; do
+for tool in "$job" "$corpus_tool"; do
   command -v "$tool" >/dev/null || die "$tool is missing (make bench builds and installs it)"
 done
 
@@ -83,22 +83,23 @@ fi
 cleanup() { [[ -z $group ]] || rmdir "$group" 2>/dev/null || true; }
 trap cleanup EXIT
 
-# One run with a cold page cache; in the throttled group when asked. Prints the seconds.
+# One run with a cold page cache; in the throttled group when asked. Prints the elapsed
+# seconds, to the millisecond (GNU time's hundredths are too coarse for a small corpus).
 cold_run() { # throttle(0|1) command...
-  local throttle=$1 times
+  local throttle=$1 start end
   shift
-  times=$(mktemp)
   rm -f "${file}_OK.txt"
   sync
   echo 3 >/proc/sys/vm/drop_caches
+  start=$(date +%s%N)
   if ((throttle)); then
-    bash -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$group" \
-      /usr/bin/time -f %e -o "$times" "$@" >/dev/null 2>&1
+    bash -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$group" "$@" >/dev/null 2>&1
   else
-    /usr/bin/time -f %e -o "$times" "$@" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1
   fi
-  tail -n 1 "$times"
-  rm -f "$times" "${file}_OK.txt"
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
+  rm -f "${file}_OK.txt"
 }
 
 median() {
@@ -139,7 +140,7 @@ bytes=$(stat -c %s "$file")
     cat_time=$(median "${seconds[$condition|cat]}")
     job_time=$(median "${seconds[$condition|txtdedup]}")
     echo "| $label | $cat_time | $job_time |" \
-      "$(awk -v c="$cat_time" -v j="$job_time" 'BEGIN { printf "%.2f", j / c }') |"
+      "$(awk -v c="$cat_time" -v j="$job_time" 'BEGIN { if (c > 0) printf "%.2f", j / c; else print "–" }') |"
   done
   if ((throttled == 0)); then
     echo
