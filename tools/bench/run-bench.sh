@@ -11,6 +11,8 @@
 #   BENCH_SLOW_PEERS_MAX_LINES  mawk and gawk only on corpora up to this many lines
 #                (default 10000000: on 50M lines they take minutes)
 #   BENCH_JOB    the txtdedup-bench to time (default build/native/bench/txtdedup-bench)
+#   BENCH_COLD   0 leaves out the cold-cache rows of tools/bench/run-cold-bench.sh
+#                (default 1; that script's own settings apply)
 # Quick run: BENCH_SIZES=200000 BENCH_RUNS=1 tools/bench/run-bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -291,5 +293,8 @@ if [[ -s $plot_data ]]; then
 else
   echo "run-bench: nothing to plot" >&2
 fi
+
+# --- Cold cache: the job against cat on a file read from the disk, appended to the table.
+[[ ${BENCH_COLD:-1} == 0 ]] || tools/bench/run-cold-bench.sh
 
 echo "Wrote $table and $bench_dir/bench.png"
