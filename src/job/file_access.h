@@ -10,12 +10,11 @@
 
 #include "filter/byte_buffer.h"
 #include "filter/worker_pool.h"
-#include "texts/program_texts.h"
 
-// The output file while it is written: a temporary file beside it, which Commit puts in
-// place under the output's name in one step. Until then that name keeps what it held, so
-// a failed write, or a process ended or killed meanwhile, never leaves part of a file
-// there.
+// The output file while it is written: a temporary file of this job's own beside it,
+// which Commit puts in place under the output's name in one step. Until then that name
+// keeps what it held, so a failed write, another job on the same output, or a process
+// ended or killed meanwhile, never leaves part of a file there.
 class OutputFile {
  public:
   // Removes the temporary file unless Commit succeeded.
@@ -29,13 +28,6 @@ class OutputFile {
   // the output's name holds what it held before. Called once, after the last Write.
   virtual bool Commit() = 0;
 };
-
-// The temporary file's name: the output's name with a fixed suffix, so that a file left
-// by a killed process is known by its name and the next job on the same input replaces
-// it. It never ends in "_OK.txt", so it is never another input's output.
-inline std::string TemporaryOutputName(const std::string& output) {
-  return output + texts::temporary_suffix;
-}
 
 class FileAccess {
  public:
@@ -52,9 +44,10 @@ class FileAccess {
     return ReadWholeFile(path);
   }
 
-  // Begins the output file `path`: creates its temporary file anew (one left by an
-  // earlier run is emptied), for writing, letting others read and write it meanwhile;
-  // null when that fails. Nothing under `path` itself changes before Commit.
+  // Begins the output file `path`: creates a temporary file of its own in its folder, a
+  // file that did not exist, for writing, letting others read and write it meanwhile;
+  // null when that fails. Nothing under `path` itself changes before Commit, and no other
+  // file is opened or changed.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) = 0;
 
   // Milliseconds since system start; wraps at 2^32.

@@ -20,7 +20,6 @@ using driver::busy_line;
 using driver::done_prefix;
 using driver::IsClosingLine;
 using driver::Program;
-using driver::temporary_suffix;
 
 const std::string program_file = PlatformPath(TXTDEDUP_EXE);
 const std::string program_folder = program_file.substr(0, program_file.rfind('\\'));
@@ -103,7 +102,6 @@ class EndToEndTest : public testing::Test {
   static void TearDownTestSuite() {
     RemoveFile(long_list.input);
     RemoveFile(long_list.input + "_OK.txt");
-    RemoveFile(long_list.input + "_OK.txt" + temporary_suffix);
   }
 
   static std::string folder;
@@ -258,7 +256,6 @@ TEST_F(EndToEndTest, ClosingDuringAJobEndsAtOnceAndLeavesNoPartialOutput) {
   }
   RemoveFile(long_line_input);
   RemoveFile(long_line_input + "_OK.txt");
-  RemoveFile(long_line_input + "_OK.txt" + temporary_suffix);
 }
 
 TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {
