@@ -15,8 +15,8 @@ namespace {
 class MoveLock {
  public:
   MoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
-    // Without the lock the move is only as safe as without it; an owner that ended
-    // (WAIT_ABANDONED) finished or abandoned its move.
+    // Should the lock fail, the move goes ahead without it. An owner that ended
+    // (WAIT_ABANDONED) had finished or abandoned its move.
     if (mutex_ != nullptr && WaitForSingleObject(mutex_, INFINITE) == WAIT_FAILED) {
       CloseHandle(mutex_);
       mutex_ = nullptr;
