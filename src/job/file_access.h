@@ -9,14 +9,13 @@
 #include <string>
 
 #include "base/byte_buffer.h"
-#include "texts/program_texts.h"
 
 class WorkerPool;
 
-// The output file while it is written: a temporary file beside it, which Commit puts in
-// place under the output's name in one step. Until then that name keeps what it held, so
-// a failed write, or a process ended or killed meanwhile, never leaves part of a file
-// there.
+// The output file while it is written: a temporary file of this job's own beside it,
+// which Commit puts in place under the output's name in one step. Until then that name
+// keeps what it held, so a failed write, another job on the same output, or a process
+// ended or killed meanwhile, never leaves part of a file there.
 class OutputFile {
  public:
   // Removes the temporary file unless Commit succeeded.
@@ -31,13 +30,6 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
-// The temporary file's name: the output's name with a fixed suffix, so that a file left
-// by a killed process is known by its name and the next job on the same input replaces
-// it. It never ends in "_OK.txt", so it is never another input's output.
-inline std::string TemporaryOutputName(const std::string& output) {
-  return output + texts::temporary_suffix;
-}
-
 // The smallest file size that the job refuses to read: 2 GiB. Every position in the
 // text, and so every line start and count, then fits in 31 bits.
 constexpr std::int64_t refused_file_size = std::int64_t{1} << 31;
@@ -48,8 +40,8 @@ class FileAccess {
 
   // The file's bytes, or an empty buffer when the path is empty, the file cannot be
   // opened (missing, no access, held open for writing by another handle), its size is
-  // 0 or refused_file_size or more, the memory cannot be obtained, or reading fails. A short read
-  // gives the bytes that arrived.
+  // 0 or refused_file_size or more, the memory cannot be obtained, or reading fails. A
+  // short read gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 
   // The same, read by the pool's workers side by side where the access can.
@@ -57,9 +49,9 @@ class FileAccess {
     return ReadWholeFile(path);
   }
 
-  // Begins the output file `path`: creates its temporary file anew (one left by an
-  // earlier run is emptied), for writing, letting others read and write it meanwhile;
-  // null when that fails. Nothing under `path` itself changes before Commit.
+  // Begins the output file `path`: creates a temporary file of its own in its folder, a
+  // file that did not exist, for writing; null when that fails. Nothing under `path` itself changes
+  // before Commit, and no other file is opened or changed.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) = 0;
 
   // Milliseconds since system start; wraps at 2^32.

@@ -2,7 +2,9 @@
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
+#include "job/file_handle.h"
 #include "job/read_in_pieces.h"
+#include "job/temporary_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,34 +17,14 @@
 
 namespace {
 
-// A file descriptor, whose empty value is -1.
-class FileDescriptor {
+// Made with O_TMPFILE where the file system has it: nameless, so gone with its
+// descriptor however the process ends, until Keep links it in under a fresh name. Where
+// not, made under a fresh name from the start, and left there by a killed process.
+class PosixTemporaryFile final : public TemporaryFile {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { Close(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  bool Close() {
-    if (!valid())
-      return true;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
-
-// Written under the temporary name, then renamed to the output's name.
-class PosixOutputFile final : public OutputFile {
- public:
-  PosixOutputFile(int fd, std::string temporary, std::string output)
-      : file_(fd), temporary_(std::move(temporary)), output_(std::move(output)) {}
-  ~PosixOutputFile() override { Remove(); }
+  PosixTemporaryFile(int fd, std::string output, std::string name)
+      : file_(fd), output_(std::move(output)), name_(std::move(name)) {}
+  ~PosixTemporaryFile() override { Remove(); }
 
   bool Write(const char* bytes, std::size_t size) override {
     while (size > 0) {
@@ -57,28 +39,62 @@ class PosixOutputFile final : public OutputFile {
     return true;
   }
 
-  bool Commit() override {
-    if (file_.Close() && rename(temporary_.c_str(), output_.c_str()) == 0) {
-      temporary_.clear();  // nothing left to remove
+  bool Keep() override {
+    if (!name_.empty())
       return true;
-    }
-    Remove();
-    return false;
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(file_.get());
+    name_ = MakeUnderFreshName(output_, [&](const std::string& name) {
+      // Linking by the descriptor itself needs a privilege; by /proc, only /proc.
+      if (linkat(file_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+          linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return NameAttempt::made;
+      }
+      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
+    });
+    return !name_.empty();
+  }
+
+  bool Close() override { return file_.Close(); }
+
+  bool MoveTo(const std::string& output) override {
+    if (rename(name_.c_str(), output.c_str()) != 0)
+      return false;
+    name_.clear();  // nothing left to remove
+    return true;
+  }
+
+  // The name is its own: made exclusively, and nobody else's to reuse while it stands.
+  void Remove() override {
+    file_.Close();
+    if (!name_.empty())
+      unlink(name_.c_str());
+    name_.clear();
   }
 
  private:
-  // Once only: a second unlink could remove a file that someone made under the name since.
-  void Remove() {
-    file_.Close();
-    if (!temporary_.empty())
-      unlink(temporary_.c_str());
-    temporary_.clear();
-  }
-
-  FileDescriptor file_;
-  std::string temporary_;  // empty once renamed or removed
+  FileHandle file_;
   std::string output_;
+  std::string name_;  // empty while nameless, and once moved or removed
 };
+
+std::unique_ptr<OutputFile> CreateTemporaryOutput(const std::string& output) {
+  const std::size_t leaf = output.find_last_of('/') + 1;
+  const std::string folder = leaf == 0 ? "." : output.substr(0, leaf);
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  std::string name;
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    name = MakeUnderFreshName(output, [&](const std::string& attempt) {
+      fd = open(attempt.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0)
+        return NameAttempt::made;
+      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
+    });
+  }
+  if (fd < 0)
+    return nullptr;
+  return std::make_unique<TemporaryOutput>(
+      std::make_unique<PosixTemporaryFile>(fd, output, std::move(name)), output);
+}
 
 class PosixFileAccess final : public FileAccess {
  public:
@@ -90,7 +106,7 @@ class PosixFileAccess final : public FileAccess {
   ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
     if (path.empty())
       return {};
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid())
       return {};
     struct stat status;
@@ -121,11 +137,7 @@ class PosixFileAccess final : public FileAccess {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::string temporary = TemporaryOutputName(path);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-      return nullptr;
-    return std::make_unique<PosixOutputFile>(fd, std::move(temporary), path);
+    return CreateTemporaryOutput(path);
   }
 
   std::uint32_t TickCount() override {
@@ -137,6 +149,13 @@ class PosixFileAccess final : public FileAccess {
 };
 
 }  // namespace
+
+std::uint64_t TemporaryNameSeed() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (static_cast<std::uint64_t>(getpid()) << 32) ^
+         static_cast<std::uint64_t>(now.tv_sec * 1000000000LL + now.tv_nsec);
+}
 
 FileAccess& SystemFileAccess() {
   static PosixFileAccess access;

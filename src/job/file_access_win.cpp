@@ -3,38 +3,52 @@
 #include <windows.h>
 
 #include "base/worker_pool.h"
+#include "job/file_handle.h"
 #include "job/read_in_pieces.h"
+#include "job/temporary_output.h"
 
 namespace {
 
-// A file handle, whose empty value is INVALID_HANDLE_VALUE (not NULL, as for threads).
-class FileHandle {
+// Two moves onto one name at once: while the first move's handle is still open on the
+// moved file, the second cannot replace it and fails, on Windows as under Wine. Every
+// TxtDedup process takes this lock for its move, so a move is never kept from the name
+// by another job's.
+class MoveLock {
  public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    if (!valid())
-      return true;
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
+  MoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
+    // Should the lock fail, the move goes ahead without it. An owner that ended
+    // (WAIT_ABANDONED) had finished or abandoned its move.
+    if (mutex_ != nullptr && WaitForSingleObject(mutex_, INFINITE) == WAIT_FAILED) {
+      CloseHandle(mutex_);
+      mutex_ = nullptr;
+    }
+  }
+  MoveLock(const MoveLock&) = delete;
+  MoveLock& operator=(const MoveLock&) = delete;
+  ~MoveLock() {
+    if (mutex_ == nullptr)
+      return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
   }
 
  private:
-  HANDLE handle_;
+  HANDLE mutex_;
 };
 
-// Written under the temporary name, then moved to the output's name.
-class Win32OutputFile final : public OutputFile {
+// Open with delete access and the delete disposition set, so that the system removes it
+// when its handle closes, whichever way the process ends, until Keep clears that.
+class Win32TemporaryFile final : public TemporaryFile {
  public:
-  Win32OutputFile(HANDLE handle, std::string temporary, std::string output)
-      : file_(handle), temporary_(std::move(temporary)), output_(std::move(output)) {}
-  ~Win32OutputFile() override { Remove(); }
+  Win32TemporaryFile(HANDLE handle, std::string name) : file_(handle), name_(std::move(name)) {}
+  ~Win32TemporaryFile() override { Remove(); }
+
+  static bool DeleteOnClose(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = remove;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+  }
 
   bool Write(const char* bytes, std::size_t size) override {
     while (size > 0) {
@@ -48,17 +62,28 @@ class Win32OutputFile final : public OutputFile {
     return true;
   }
 
+  bool Keep() override { return DeleteOnClose(file_.get(), false); }
+  bool Close() override { return file_.Close(); }
+
   // Not flushed to the disk before the move: a process cannot end while one of its
-  // threads waits for a flush, so closing the window then would wait for the disk.
-  bool Commit() override {
-    if (file_.Close() && !ReadOnly(output_) &&
-        MoveFileExA(temporary_.c_str(), output_.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      temporary_.clear();  // nothing left to remove
-      return true;
-    }
-    Remove();
-    return false;
+  // threads waits for a flush, so closing the window then would wait for the disk. The
+  // move stays in one folder, so it never copies.
+  bool MoveTo(const std::string& output) override {
+    MoveLock lock;
+    if (ReadOnly(output) || !MoveFileExA(name_.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING))
+      return false;
+    name_.clear();  // nothing left to remove
+    return true;
+  }
+
+  // Still open, the file goes with its handle; kept and closed, by its name, which no one
+  // else can have taken while it stood.
+  void Remove() override {
+    const bool goes_with_handle = file_.valid() && DeleteOnClose(file_.get(), true);
+    file_.Close();
+    if (!goes_with_handle && !name_.empty())
+      DeleteFileA(name_.c_str());
+    name_.clear();
   }
 
  private:
@@ -69,18 +94,8 @@ class Win32OutputFile final : public OutputFile {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   }
 
-  // Once only: a second DeleteFileA could remove a file that someone made under the name
-  // since.
-  void Remove() {
-    file_.Close();
-    if (!temporary_.empty())
-      DeleteFileA(temporary_.c_str());
-    temporary_.clear();
-  }
-
   FileHandle file_;
-  std::string temporary_;  // empty once moved or removed
-  std::string output_;
+  std::string name_;  // empty once moved or removed
 };
 
 HANDLE OpenForReading(const std::string& path) {
@@ -140,19 +155,35 @@ class Win32FileAccess final : public FileAccess {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::string temporary = TemporaryOutputName(path);
-    HANDLE handle =
-        CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    std::unique_ptr<TemporaryFile> file;
+    MakeUnderFreshName(path, [&](const std::string& name) {
+      // Sharing no delete: nobody can remove or rename it meanwhile.
+      HANDLE handle =
+          CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
+      if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
+        CloseHandle(handle);
+        DeleteFileA(name.c_str());
+        return NameAttempt::failed;
+      }
+      file = std::make_unique<Win32TemporaryFile>(handle, name);
+      return NameAttempt::made;
+    });
+    if (!file)
       return nullptr;
-    return std::make_unique<Win32OutputFile>(handle, std::move(temporary), path);
+    return std::make_unique<TemporaryOutput>(std::move(file), path);
   }
 
   std::uint32_t TickCount() override { return GetTickCount(); }
 };
 
 }  // namespace
+
+std::uint64_t TemporaryNameSeed() {
+  return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
+}
 
 FileAccess& SystemFileAccess() {
   static Win32FileAccess access;

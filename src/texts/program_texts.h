@@ -29,8 +29,6 @@ inline constexpr char write_started[] = "\r\n -开始写出文件...";
 inline constexpr char write_failed[] = "文件写出失败,请确定有磁盘权限,或请重试...";
 inline constexpr char write_done[] = "文件写出完成 - ";
 inline constexpr char output_suffix[] = "_OK.txt";
-// Added to the output's name for the file being written, until it is put in place.
-inline constexpr char temporary_suffix[] = ".tmp";
 inline constexpr char write_done_end[] = "...";
 
 // Choosing a file.

@@ -23,8 +23,6 @@ namespace driver {
 // from the program's texts, so that a changed text shows.
 inline const std::string busy_line = " -错误-正在处理上一个文件,请稍候...";
 inline const std::string done_prefix = " -文件写出完成 - ";
-// Added to the output's name for the file being written.
-inline const std::string temporary_suffix = ".tmp";
 
 // The last line a job logs, whichever way it ends.
 inline bool IsClosingLine(const std::string& line) {

@@ -23,7 +23,6 @@ using driver::busy_line;
 using driver::done_prefix;
 using driver::IsClosingLine;
 using driver::Program;
-using driver::temporary_suffix;
 
 // The program under test, from the first argument.
 std::string program_file;
@@ -107,7 +106,6 @@ class EndToEndTest : public testing::Test {
   static void TearDownTestSuite() {
     RemoveFile(long_list.input);
     RemoveFile(long_list.input + "_OK.txt");
-    RemoveFile(long_list.input + "_OK.txt" + temporary_suffix);
   }
 
   static std::string folder;
@@ -262,7 +260,6 @@ TEST_F(EndToEndTest, ClosingDuringAJobEndsAtOnceAndLeavesNoPartialOutput) {
   }
   RemoveFile(long_line_input);
   RemoveFile(long_line_input + "_OK.txt");
-  RemoveFile(long_line_input + "_OK.txt" + temporary_suffix);
 }
 
 TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {

@@ -8,6 +8,7 @@
 //   switches >> 3 == 1: a line longer than the job's write block (half a MiB) is put in
 //                 at N >> 8 (rarely, since such a run costs a thousand of the others)
 //   (N >> 1) % 4 + 1: the job's threads
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryFiles files;
   files.files[input_path] = text;
+  // Names like a temporary file's, which are another job's or someone else's: the job
+  // leaves them as they are.
+  const std::map<std::string, std::string> others = {{"C:\\~TD00000", "another job's"},
+                                                     {output_path + ".tmp", "an older one's"}};
+  files.files.insert(others.begin(), others.end());
   const std::string earlier = "an earlier output\r\n";
   if (switches & 4)
     files.files[output_path] = earlier;
@@ -118,8 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(host.log == expected_log);
   // Whole or absent: a failed job leaves the earlier file as it was, or nothing, and no
-  // temporary file either.
-  FUZZ_CHECK(files.files.count(TemporaryOutputName(output_path)) == 0);
+  // temporary file either; the other files stay.
+  std::map<std::string, std::string> left = files.files;
+  left.erase(input_path);
+  left.erase(output_path);
+  FUZZ_CHECK(left == others);
   if (fails) {
     FUZZ_CHECK(output_stands == ((switches & 4) != 0));
     FUZZ_CHECK(!output_stands || found->second == earlier);

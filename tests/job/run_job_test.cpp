@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "job/file_handle.h"
 #include "job/job_state.h"
 #include "support/job_tables.h"
 #include "support/recording_host.h"
@@ -101,7 +103,7 @@ TEST_P(RunJobTest, FilesToLogAndOutput) {
     RunJob(host);
     EXPECT_EQ(WithoutTime(host.log), c.log.empty() ? CompletedLog(path, c.lines, c.kept) : c.log);
     EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), c.output);
-    EXPECT_FALSE(FileExists(TemporaryOutputName(path + "_OK.txt")));
+    EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
     EXPECT_EQ(InputPath, path);
     if (c.log.empty()) {
       EXPECT_EQ(line_list.Count(), c.lines);
@@ -228,7 +230,7 @@ TEST_P(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
     RunJob(host, files);
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(300000, 300000));
     EXPECT_EQ(ReadFileBytes(output), "earlier\r\n");
-    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+    EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   }
 }
 
@@ -250,26 +252,38 @@ TEST_P(RunJobTest, TheEarlierOutputStaysUntilTheNewOneIsWhole) {
   EXPECT_GT(writes, 2);
   EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
   EXPECT_EQ(ReadFileBytes(output), content);
-  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+  EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
 }
 
-// A killed run leaves its temporary file, longer here than the next output; the next job
-// on the same input replaces it.
-TEST_P(RunJobTest, ATemporaryFileLeftByAKilledRunIsReplaced) {
-  const std::string path = folder + "/killed.txt";
+// Files named like a temporary file, another job's or an older version's, are not the
+// job's to open or remove, even when they cannot be written.
+TEST_P(RunJobTest, FilesNamedLikeATemporaryFileAreLeftAlone) {
+  const std::string path = folder + "/bystanders.txt";
   const std::string output = path + "_OK.txt";
   WriteFileBytes(path, "b\r\na\r\nb\r\n");
   RemoveFile(output);
-  WriteFileBytes(TemporaryOutputName(output), std::string(100000, 'z'));
+  const std::vector<std::string> others = {folder + "/~TD00000", folder + "/~TDvvvvv",
+                                           output + ".tmp"};
+  for (const std::string& other : others) {
+    WriteFileBytes(other, "not the job's");
+#ifdef _WIN32
+    SetFileAttributesA(other.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+#endif
+  }
   RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log.back(), texts::write_done + output + "...");
   EXPECT_EQ(ReadFileBytes(output), "b\r\na\r\n");
-  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+  for (const std::string& other : others) {
+    EXPECT_EQ(ReadFileBytes(other), "not the job's") << other;
+#ifdef _WIN32
+    SetFileAttributesA(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    RemoveFile(other);
+  }
 }
 
-// The ways the output's name can be kept from being replaced. Each run finds a temporary
-// file left by a killed run too, and removes it.
+// The ways the output's name can be kept from being replaced.
 enum class Taken { by_a_folder, read_only, held_without_sharing, held_without_delete_sharing };
 
 // Takes the output's name while it lives; "earlier" is the content of a taken file.
@@ -288,8 +302,9 @@ class TakenName {
       // Another program's handle: no sharing at all, or reading and writing but no delete.
       const DWORD sharing =
           how == Taken::held_without_sharing ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-      held_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      held_ = std::make_unique<FileHandle>(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                       sharing, nullptr, OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     }
 #endif
   }
@@ -307,17 +322,13 @@ class TakenName {
   bool taken() const {
 #ifdef _WIN32
     if (how_ == Taken::held_without_sharing || how_ == Taken::held_without_delete_sharing)
-      return held_ != INVALID_HANDLE_VALUE;
+      return held_ && held_->valid();
 #endif
     return how_ == Taken::by_a_folder ? FolderExists(path_) : FileExists(path_);
   }
   // Closes another program's handle, so the file can be looked at.
   void Release() {
-#ifdef _WIN32
-    if (held_ != INVALID_HANDLE_VALUE)
-      CloseHandle(held_);
-    held_ = INVALID_HANDLE_VALUE;
-#endif
+    held_.reset();
   }
   // Still exactly as it was taken.
   bool Unchanged() const {
@@ -336,9 +347,7 @@ class TakenName {
  private:
   Taken how_;
   std::string path_;
-#ifdef _WIN32
-  HANDLE held_ = INVALID_HANDLE_VALUE;
-#endif
+  std::unique_ptr<FileHandle> held_;
 };
 
 TEST_P(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
@@ -359,7 +368,6 @@ TEST_P(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
   WriteFileBytes(path, "a\r\nb\r\na\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFileBytes(TemporaryOutputName(output), "left by a killed run");
     TakenName taken(c.how, output);
     ASSERT_TRUE(taken.taken());
     RecordingHost host(path, GetParam());
@@ -367,31 +375,17 @@ TEST_P(RunJobTest, AnOutputNameThatCannotBeReplacedStaysAsItWas) {
     taken.Release();
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(3, 2));
     EXPECT_TRUE(taken.Unchanged());
-    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+    EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   }
 }
 
 #ifdef _WIN32
-// Another program holds the file open with a sharing mode that the job cannot share.
-class HeldOpen {
- public:
-  HeldOpen(const std::string& path, DWORD access, DWORD sharing)
-      : handle_(CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldOpen() {
-    if (handle_ != INVALID_HANDLE_VALUE)
-      CloseHandle(handle_);
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 TEST_P(RunJobTest, InputHeldOpenForWriting) {
   const std::string path = folder + "/held_input.txt";
   WriteFileBytes(path, "a\r\nb\r\n");
-  HeldOpen held(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // Another program holds it open with a sharing mode that the job cannot share.
+  FileHandle held(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held.valid());
   RecordingHost host(path, GetParam());
   RunJob(host);

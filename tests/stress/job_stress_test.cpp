@@ -23,7 +23,9 @@
 #include <unistd.h>
 #endif
 
+#include "base/worker_pool.h"
 #include "job/file_access.h"
+#include "job/file_handle.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
 #include "stress/stress_support.h"
@@ -86,25 +88,17 @@ void WriteWordList(const std::string& path, std::uint64_t size, std::uint64_t se
 bool MakeSparseFile(const std::string& path, std::uint64_t size) {
   const char text[] = "a\r\nb\r\n";
 #ifdef _WIN32
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
-  const bool made = WriteFile(file, text, sizeof text - 1, &written, nullptr) &&
-                    SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-  CloseHandle(file);
-  return made;
+  return file.valid() && WriteFile(file.get(), text, sizeof text - 1, &written, nullptr) &&
+         SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
 #else
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (file < 0)
-    return false;
-  const bool made = write(file, text, sizeof text - 1) == sizeof text - 1 &&
-                    ftruncate(file, static_cast<off_t>(size)) == 0;
-  close(file);
-  return made;
+  FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  return file.valid() && write(file.get(), text, sizeof text - 1) == sizeof text - 1 &&
+         ftruncate(file.get(), static_cast<off_t>(size)) == 0;
 #endif
 }
 
@@ -272,6 +266,22 @@ TEST_F(JobStressTest, FilesOf2GiBAndMoreAreRefusedUnread) {
       {"4 GiB", 0x100000000ull},
       {"over 4 GiB", 0x100000000ull + 0x80000000ull + 6},
   };
+  // The job's pool of one thread per processor reserves address space for each helper
+  // thread (its stack; natively also the allocator's arena of each thread), which stays
+  // with the process's peak. One such pool first: then the peak's growth during a refusal
+  // is what the refusal adds beyond its pool, and a buffer of the file's size would show.
+  const ProcessCounters before_pool = ReadProcessCounters();
+  std::int32_t threads = 0;
+  {
+    WorkerPool pool(0);
+    threads = pool.size();
+    pool.Run([](std::int32_t) {});
+  }
+  const std::uint64_t pool_growth = ReadProcessCounters().peak_virtual - before_pool.peak_virtual;
+  ReportFigure("refused: peak virtual memory growth of the job's pool of " +
+                   std::to_string(threads) + " threads",
+               Mebibytes(pool_growth) + ", " + Mebibytes(pool_growth / std::max(threads - 1, 1)) +
+                   " per helper thread");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = File("too_large.txt");
@@ -286,15 +296,16 @@ TEST_F(JobStressTest, FilesOf2GiBAndMoreAreRefusedUnread) {
     const ProcessCounters after = ReadProcessCounters();
     EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
     EXPECT_FALSE(FileExists(path + "_OK.txt"));
-    EXPECT_FALSE(FileExists(TemporaryOutputName(path + "_OK.txt")));
+    EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
     ASSERT_TRUE(before.valid && after.valid);
     // The counters' own reading is a few kilobytes.
     EXPECT_LT(after.read_bytes - before.read_bytes, 1u << 20) << "the file was read";
+    // Beyond the pool: the job's small allocations, not the file's buffer.
     EXPECT_LT(after.peak_virtual - before.peak_virtual, 64u << 20) << "its buffer was obtained";
     const std::string figure = std::string("refused ") + c.name;
     ReportFigure(figure + ": time", Milliseconds(ms));
     ReportFigure(figure + ": bytes read", std::to_string(after.read_bytes - before.read_bytes));
-    ReportFigure(figure + ": peak virtual memory growth",
+    ReportFigure(figure + ": peak virtual memory growth beyond the pool's",
                  Mebibytes(after.peak_virtual - before.peak_virtual));
     RemoveFile(path);
   }
@@ -324,7 +335,7 @@ TEST_F(JobStressTest, AFileOfTheLargestSizeIsProcessedCompletely) {
   EXPECT_EQ(LoggedNumber(host.log, texts::kept_count), reference.kept);
   EXPECT_TRUE(reference.output_matches)
       << "first difference after byte " << reference.first_difference;
-  EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+  EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
 
   ReportFigure("largest file: bytes", std::to_string(size));
   ReportFigure("largest file: lines, kept",
@@ -375,25 +386,22 @@ TEST_F(JobStressTest, DiskFillingUpDuringTheWrite) {
     const std::string earlier = ReadFileBytes(output);
     const DiskSpace before = SpaceOf(folder);
     ASSERT_LT(before.free, FileSize(path));
+    FileHandle held;
 #ifdef _WIN32
-    HANDLE held = INVALID_HANDLE_VALUE;
     if (c.held) {
-      held = CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      held = FileHandle(CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(held.valid());
     }
 #endif
     RecordingHost host(path);
     RunJob(host);
-#ifdef _WIN32
-    if (held != INVALID_HANDLE_VALUE)
-      CloseHandle(held);
-#endif
+    held.Close();
     const DiskSpace after = SpaceOf(folder);
     EXPECT_EQ(host.log.back(), texts::write_failed);
     EXPECT_TRUE(ReadFileBytes(output) == earlier) << "the earlier output changed";
-    EXPECT_FALSE(FileExists(TemporaryOutputName(output)));
+    EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
     EXPECT_EQ(after.free, before.free) << "space not given back";
     ReportFigure(
         std::string("disk full, ") + c.name + ": space, input, free before the job",
@@ -406,12 +414,11 @@ TEST_F(JobStressTest, DiskFillingUpDuringTheWrite) {
 
 #if !defined(_WIN32) && defined(TXTDEDUP_BENCH)
 // The benchmark tool runs the job as the program does; killed at several points of its
-// write, it leaves the earlier output under the output's name, and the next run on the
-// same input replaces the temporary file it left.
+// write, it leaves the earlier output under the output's name and no temporary file, and
+// the next run on the same input is whole.
 TEST_F(JobStressTest, KilledDuringTheWriteLeavesTheEarlierOutput) {
   const std::string path = File("killed.txt");
   const std::string output = path + "_OK.txt";
-  const std::string temporary = TemporaryOutputName(output);
   const std::uint64_t whole = WriteDistinctLines(path, 192u << 20);
   ASSERT_GT(whole, 0u);
   auto start_bench = [&] {
@@ -427,20 +434,22 @@ TEST_F(JobStressTest, KilledDuringTheWriteLeavesTheEarlierOutput) {
   for (const int percent : {1, 50, 99}) {
     SCOPED_TRACE(percent);
     WriteFileBytes(output, "earlier\r\n");
-    RemoveFile(temporary);  // left by the round before
     const pid_t bench = start_bench();
     ASSERT_GT(bench, 0);
-    // Polls, with no timeout of its own: the job ends by itself if it outruns the poll.
+    // The temporary file has no name while it is written: the process's written bytes
+    // (its log goes to /dev/null, a few hundred bytes) tell how far it got. Polls, with no
+    // timeout of its own: the job ends by itself if it outruns the poll.
+    const std::string process = std::to_string(bench);
     int status = 0;
     bool ended = false;
-    while (FileSize(temporary) < whole * percent / 100) {
+    while (ReadProcessCounters(process).written_bytes < whole * percent / 100) {
       if (waitpid(bench, &status, WNOHANG) == bench) {
         ended = true;
         break;
       }
       sched_yield();
     }
-    const std::uint64_t at = FileSize(temporary);
+    const std::uint64_t at = ReadProcessCounters(process).written_bytes;
     if (!ended) {
       kill(bench, SIGKILL);
       waitpid(bench, &status, 0);
@@ -448,22 +457,21 @@ TEST_F(JobStressTest, KilledDuringTheWriteLeavesTheEarlierOutput) {
     const std::string left = ReadFileBytes(output);
     EXPECT_TRUE(left == "earlier\r\n" || (ended && FileEqualsStartOf(output, path)))
         << left.size() << " bytes under the output's name";
+    EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
     ReportFigure("killed at " + std::to_string(percent) + "% of the write",
                  ended ? std::string("the job ended first")
                        : "killed with " + Mebibytes(at) + " of " + Mebibytes(whole) +
                              " written; the output's name holds " + std::to_string(left.size()) +
                              " bytes, the earlier output");
   }
-  // The next run replaces what the killed one left.
   const pid_t bench = start_bench();
   int status = 0;
   ASSERT_EQ(waitpid(bench, &status, 0), bench);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(FileEqualsStartOf(output, path));
-  EXPECT_FALSE(FileExists(temporary));
+  EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   RemoveFile(path);
   RemoveFile(output);
-  RemoveFile(temporary);
 }
 #endif
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver_support.h"
 #include "stress/stress_support.h"
+#include "support/split_mix_random.h"
 #include "support/test_files.h"
 
 namespace {
@@ -18,7 +20,6 @@ using driver::busy_line;
 using driver::done_prefix;
 using driver::IsClosingLine;
 using driver::Program;
-using driver::temporary_suffix;
 
 const std::string program_file = PlatformPath(TXTDEDUP_EXE);
 
@@ -50,12 +51,21 @@ struct WordList {
     writer.Close();
   }
   std::string output() const { return path + "_OK.txt"; }
-  std::string temporary() const { return output() + temporary_suffix; }
+  // The bytes in the job's temporary files beside the output, and how many there are.
+  std::uint64_t TemporaryBytes() const {
+    std::uint64_t bytes = 0;
+    for (const std::string& name : TemporaryFilesBeside(path))
+      bytes += FileSize(Folder() + name);
+    return bytes;
+  }
+  std::size_t TemporaryFiles() const { return TemporaryFilesBeside(path).size(); }
+  std::string Folder() const { return path.substr(0, path.rfind('\\') + 1); }
   bool OutputIsWhole() const { return FileEqualsStartOf(output(), path, kept_bytes); }
   void Remove() const {
     RemoveFile(path);
     RemoveFile(output());
-    RemoveFile(temporary());
+    for (const std::string& name : TemporaryFilesBeside(path))
+      RemoveFile(Folder() + name);
   }
 };
 
@@ -97,11 +107,12 @@ double CloseAndTime(Program& program, DWORD* exit_code) {
   return *exit_code == STILL_ACTIVE ? -1 : MillisecondsSince(start);
 }
 
-// Waits until `file` has at least `size` bytes, or `give_up` says to stop waiting.
+// Waits until the temporary files beside `list`'s output hold at least `size` bytes, or
+// `give_up` says to stop waiting.
 template <typename GiveUp>
-bool WaitForFileSize(const std::string& file, std::uint64_t size, GiveUp give_up) {
+bool WaitForTemporaryBytes(const WordList& list, std::uint64_t size, GiveUp give_up) {
   const Clock::time_point start = Clock::now();
-  while (FileSize(file) < size) {
+  while (list.TemporaryBytes() < size) {
     if (give_up() || MillisecondsSince(start) > 120000)
       return false;
     Sleep(0);
@@ -134,7 +145,6 @@ TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhol
     int caught = 0;  // rounds closed before the job had put its output in place
     for (int round = 0; round < rounds; ++round) {
       WriteFileBytes(stage.input->output(), "earlier\r\n");
-      RemoveFile(stage.input->temporary());  // left by the round before
       Program program;
       ASSERT_TRUE(program.Start(program_file));
       program.SetPath(stage.input->path);
@@ -143,8 +153,9 @@ TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhol
         ASSERT_GE(program.WaitForLine(stage.line, 0, 120000), 0);
       } else if (stage.trigger == Trigger::temporary_bytes) {
         const auto size = static_cast<std::uint64_t>(stage.input->kept_bytes * stage.written_share);
-        WaitForFileSize(stage.input->temporary(), std::max<std::uint64_t>(size, 1),
-                        [&] { return program.Exited() || FileSize(stage.input->output()) > 9; });
+        WaitForTemporaryBytes(*stage.input, std::max<std::uint64_t>(size, 1), [&] {
+          return program.Exited() || FileSize(stage.input->output()) > 9;
+        });
       }
       DWORD exit_code = 0;
       const double ms = CloseAndTime(program, &exit_code);
@@ -157,6 +168,7 @@ TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhol
       const bool earlier = left == "earlier\r\n";
       EXPECT_TRUE(earlier || stage.input->OutputIsWhole())
           << FileSize(stage.input->output()) << " bytes under the output's name";
+      EXPECT_EQ(stage.input->TemporaryFiles(), 0u) << "a temporary file was left";
       caught += earlier ? 1 : 0;
     }
     std::sort(times.begin(), times.end());
@@ -168,18 +180,16 @@ TEST_F(ProgramStressTest, ClosingDuringEveryStageEndsAtOnceAndKeepsTheOutputWhol
 }
 
 TEST_F(ProgramStressTest, KillingDuringTheWriteLeavesTheEarlierOutput) {
-  bool last_caught = false;
   for (const int percent : {1, 50, 99}) {
     SCOPED_TRACE(percent);
     WriteFileBytes(list.output(), "earlier\r\n");
-    RemoveFile(list.temporary());  // left by the round before
     Program program;
     ASSERT_TRUE(program.Start(program_file));
     program.SetPath(list.path);
     program.Click(按钮2);
-    const bool reached = WaitForFileSize(list.temporary(), list.kept_bytes * percent / 100,
-                                         [&] { return FileSize(list.output()) > 9; });
-    const std::uint64_t at = FileSize(list.temporary());
+    const bool reached = WaitForTemporaryBytes(list, list.kept_bytes * percent / 100,
+                                               [&] { return FileSize(list.output()) > 9; });
+    const std::uint64_t at = list.TemporaryBytes();
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.process_id());
     ASSERT_NE(process, nullptr);
     TerminateProcess(process, 9);
@@ -188,33 +198,33 @@ TEST_F(ProgramStressTest, KillingDuringTheWriteLeavesTheEarlierOutput) {
     const bool earlier = ReadFileBytes(list.output()) == "earlier\r\n";
     EXPECT_TRUE(earlier || (!reached && list.OutputIsWhole()))
         << FileSize(list.output()) << " bytes under the output's name";
-    last_caught = reached && earlier;
+    EXPECT_EQ(list.TemporaryFiles(), 0u) << "the killed job left its temporary file";
     ReportFigure("killed at " + std::to_string(percent) + "% of the write",
                  reached ? "killed with " + Mebibytes(at) + " of " + Mebibytes(list.kept_bytes) +
                                " written; the output's name holds " +
                                (earlier ? "the earlier output" : "something else")
                          : std::string("the job put its output in place first"));
   }
-  // The next run on the same input replaces what the killed one left.
-  if (last_caught) {
-    EXPECT_TRUE(FileExists(list.temporary()));
-  }
+  // The next run on the same input is whole.
   Program program;
   ASSERT_TRUE(program.Start(program_file));
   program.SetPath(list.path);
   program.Click(按钮2);
   ASSERT_GE(program.WaitForLineWhere(IsClosingLine, 0, 300000), 0);
   EXPECT_TRUE(list.OutputIsWhole());
-  EXPECT_FALSE(FileExists(list.temporary()));
+  EXPECT_EQ(list.TemporaryFiles(), 0u);
   DWORD exit_code = 0;
   CloseAndTime(program, &exit_code);
 }
 
 TEST_F(ProgramStressTest, ClicksDuringAJobAreEachRefusedWithALine) {
-  RemoveFile(list.output());
+  // Its job must outlast a hundred clicks, each a log line, on a loaded machine too:
+  // the shared list's job takes about as long as the clicks under Wine.
+  WordList words;
+  words.Make(StressFolder() + "\\点击词表.txt", 40000000, 64000000);
   Program program;
   ASSERT_TRUE(program.Start(program_file));
-  program.SetPath(list.path);
+  program.SetPath(words.path);
   const Clock::time_point start = Clock::now();
   program.Click(按钮2);
   constexpr int sent = 50, posted = 50;
@@ -222,6 +232,7 @@ TEST_F(ProgramStressTest, ClicksDuringAJobAreEachRefusedWithALine) {
     program.Click(按钮2);
   for (int i = 0; i < posted; ++i)
     program.PostClick(按钮2);
+  const double clicks_ms = MillisecondsSince(start);
   const int closing = program.WaitForLineWhere(IsClosingLine, 0, 300000);
   ASSERT_GE(closing, 0);
   const double job_ms = MillisecondsSince(start);
@@ -231,9 +242,9 @@ TEST_F(ProgramStressTest, ClicksDuringAJobAreEachRefusedWithALine) {
   // All of them while the job ran: a click after it would have started another.
   EXPECT_EQ(CountOf(std::vector<std::string>(lines.begin(), lines.begin() + closing), busy_line),
             sent + posted)
-      << "the job ended before the clicks did: make the word list longer";
-  EXPECT_EQ(lines[closing], done_prefix + list.output() + "...");
-  EXPECT_TRUE(list.OutputIsWhole());
+      << "the job ended before the clicks did: make the word words longer";
+  EXPECT_EQ(lines[closing], done_prefix + words.output() + "...");
+  EXPECT_TRUE(words.OutputIsWhole());
   DWORD exit_code = 0;
   CloseAndTime(program, &exit_code);
   EXPECT_EQ(exit_code, 0u);
@@ -242,7 +253,8 @@ TEST_F(ProgramStressTest, ClicksDuringAJobAreEachRefusedWithALine) {
                    std::to_string(posted) + " posted), " +
                    std::to_string(CountOf(lines, busy_line)) + " refusal lines, " +
                    std::to_string(CountOf(lines, launch_line)) + " job, which took " +
-                   Milliseconds(job_ms));
+                   Milliseconds(job_ms) + "; the clicks took " + Milliseconds(clicks_ms));
+  words.Remove();
 }
 
 TEST_F(ProgramStressTest, FiftyJobsInOneRunKeepMemoryFlat) {
@@ -294,6 +306,86 @@ TEST_F(ProgramStressTest, FiftyJobsInOneRunKeepMemoryFlat) {
                Mebibytes(resident.front()) + ", " + Mebibytes(resident.back()));
   ReportFigure("fifty jobs: clicks refused while a job's end was on its way",
                std::to_string(refused));
+}
+
+// Two, then three TxtDedup.exe on one 100 MB list, clicked a little apart; each is left
+// to finish, closed (the end sequence) or killed at a random moment. No job logs a failure;
+// at the end the output is whole, or the earlier one when no job put its own in place,
+// and no temporary file is left. The jobs' results are the same bytes, so the output is
+// checked once they have all ended: reading it meanwhile would keep their moves off the
+// name, as any program's open handle does.
+TEST_F(ProgramStressTest, SeveralProgramsOnOneInput) {
+  WordList words;
+  words.Make(StressFolder() + "\\并发词表.txt", 5000000, 6500000);
+  Random random(14);
+  enum Fate { finishes, closed, killed };
+  for (const int programs : {2, 3}) {
+    SCOPED_TRACE(std::to_string(programs) + " programs");
+    constexpr int rounds = 30;
+    int ends[3] = {};
+    double longest_job = 0;
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      WriteFileBytes(words.output(), "earlier\r\n");
+      std::vector<std::unique_ptr<Program>> running;
+      std::vector<Fate> fates;
+      for (int i = 0; i < programs; ++i) {
+        running.push_back(std::make_unique<Program>());
+        ASSERT_TRUE(running.back()->Start(program_file));
+        running.back()->SetPath(words.path);
+        fates.push_back(static_cast<Fate>(random.Below(3)));
+      }
+      const Clock::time_point start = Clock::now();
+      for (auto& program : running) {
+        program->Click(按钮2);
+        Sleep(static_cast<DWORD>(random.Below(300)));  // a random moment, not a wait
+      }
+      for (int i = 0; i < programs; ++i) {
+        if (fates[i] == finishes)
+          continue;
+        Sleep(static_cast<DWORD>(random.Below(2500)));
+        if (fates[i] == closed) {
+          running[i]->Post(WM_CLOSE);
+          EXPECT_EQ(running[i]->WaitForExit(60000), 0u);
+        } else {
+          HANDLE process =
+              OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, running[i]->process_id());
+          ASSERT_NE(process, nullptr);
+          TerminateProcess(process, 9);
+          WaitForSingleObject(process, 60000);
+          CloseHandle(process);
+        }
+      }
+      for (int i = 0; i < programs; ++i) {
+        ++ends[fates[i]];
+        if (fates[i] != finishes)
+          continue;
+        const int closing = running[i]->WaitForLineWhere(IsClosingLine, 0, 300000);
+        ASSERT_GE(closing, 0);
+        EXPECT_EQ(running[i]->LogLines()[closing], done_prefix + words.output() + "...")
+            << "program " << i << " failed";
+      }
+      longest_job = std::max(longest_job, MillisecondsSince(start));
+      for (auto& program : running) {
+        if (!program->Exited()) {
+          program->Post(WM_CLOSE);
+          EXPECT_EQ(program->WaitForExit(60000), 0u);
+        }
+      }
+      const bool earlier =
+          FileSize(words.output()) == 9 && ReadFileBytes(words.output()) == "earlier\r\n";
+      const bool any_finished = std::count(fates.begin(), fates.end(), finishes) > 0;
+      EXPECT_TRUE(words.OutputIsWhole() || (!any_finished && earlier))
+          << FileSize(words.output()) << " bytes under the output's name";
+      EXPECT_EQ(words.TemporaryFiles(), 0u) << "a temporary file was left";
+    }
+    ReportFigure(
+        std::to_string(programs) + " programs on one input, " + std::to_string(rounds) + " rounds",
+        std::to_string(ends[finishes]) + " jobs finished, all done and whole, " +
+            std::to_string(ends[closed]) + " closed, " + std::to_string(ends[killed]) +
+            " killed; longest round " + Milliseconds(longest_job));
+  }
+  words.Remove();
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ struct ProcessCounters {
   std::uint64_t peak_resident = 0;  // VmHWM
   std::uint64_t peak_virtual = 0;   // VmPeak
   std::uint64_t read_bytes = 0;     // rchar: bytes the process read, from any file
+  std::uint64_t written_bytes = 0;  // wchar: bytes it wrote, to any file
+  std::uint64_t virtual_size = 0;   // VmSize
   bool valid = false;
 };
 
@@ -163,6 +165,8 @@ inline ProcessCounters ReadProcessCounters(const std::string& process = ThisProc
   counters.peak_resident = value_of(status, "VmHWM:") * 1024;
   counters.peak_virtual = value_of(status, "VmPeak:") * 1024;
   counters.read_bytes = value_of(io, "rchar:");
+  counters.written_bytes = value_of(io, "wchar:");
+  counters.virtual_size = value_of(status, "VmSize:") * 1024;
   return counters;
 }
 

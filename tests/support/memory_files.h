@@ -12,6 +12,7 @@
 #include <string>
 
 #include "job/file_access.h"
+#include "job/temporary_output.h"
 
 class MemoryFiles final : public FileAccess {
  public:
@@ -23,8 +24,9 @@ class MemoryFiles final : public FileAccess {
     bool replace_fails = false;  // the move of the written file into place
   };
 
-  // The files by path; an output's temporary file stands here from its creation on, as
-  // on a disk, and the output under its own name once committed.
+  // The files by path; an output's temporary file stands here under a fresh name of its
+  // own from its creation on, as on a disk, and the output under its own name once
+  // committed.
   std::map<std::string, std::string> files;
   Faults faults;
 
@@ -41,42 +43,46 @@ class MemoryFiles final : public FileAccess {
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     if (faults.create_fails)
       return nullptr;
-    files[TemporaryOutputName(path)].clear();
-    return std::make_unique<File>(*this, path);
+    const std::string name = MakeUnderFreshName(path, [&](const std::string& attempt) {
+      return files.emplace(attempt, std::string()).second ? NameAttempt::made : NameAttempt::taken;
+    });
+    if (name.empty())
+      return nullptr;
+    return std::make_unique<TemporaryOutput>(std::make_unique<File>(*this, name), path);
   }
 
   std::uint32_t TickCount() override { return 1000; }
 
  private:
-  class File final : public OutputFile {
+  class File final : public TemporaryFile {
    public:
-    File(MemoryFiles& owner, std::string path)
-        : owner_(owner), path_(std::move(path)), temporary_(TemporaryOutputName(path_)) {}
-    ~File() override {
-      if (!committed_)
-        owner_.files.erase(temporary_);
-    }
+    File(MemoryFiles& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
 
     bool Write(const char* bytes, std::size_t size) override {
-      std::string& file = owner_.files[temporary_];
+      std::string& file = owner_.files[name_];
       const std::size_t limit = owner_.faults.write_limit;
       const std::size_t room = file.size() < limit ? limit - file.size() : 0;
       file.append(bytes, size < room ? size : room);
       return size <= room;
     }
-    bool Commit() override {
-      if (owner_.faults.close_fails || owner_.faults.replace_fails)
+    bool Keep() override { return true; }
+    bool Close() override { return !owner_.faults.close_fails; }
+    bool MoveTo(const std::string& output) override {
+      if (owner_.faults.replace_fails)
         return false;
-      owner_.files[path_] = std::move(owner_.files[temporary_]);
-      owner_.files.erase(temporary_);
-      committed_ = true;
+      owner_.files[output] = std::move(owner_.files[name_]);
+      owner_.files.erase(name_);
+      name_.clear();
       return true;
+    }
+    void Remove() override {
+      if (!name_.empty())
+        owner_.files.erase(name_);
+      name_.clear();
     }
 
    private:
     MemoryFiles& owner_;
-    std::string path_;
-    std::string temporary_;
-    bool committed_ = false;
+    std::string name_;  // empty once moved or removed
   };
 };

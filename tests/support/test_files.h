@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -91,4 +93,35 @@ inline void RemoveFolder(const std::string& path) {
 #else
   rmdir(path.c_str());
 #endif
+}
+
+// The names in `folder` that begin with `start`, folders included.
+inline std::vector<std::string> NamesIn(const std::string& folder, const std::string& start) {
+  std::vector<std::string> names;
+#ifdef _WIN32
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((folder + "\\" + start + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
+  do {
+    names.push_back(entry.cFileName);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+#else
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      if (std::string(entry->d_name).compare(0, start.size(), start) == 0)
+        names.push_back(entry->d_name);
+    }
+    closedir(listing);
+  }
+#endif
+  return names;
+}
+
+// The job's temporary files in the folder of `path` (named as the README says), whoever
+// left them.
+inline std::vector<std::string> TemporaryFilesBeside(const std::string& path) {
+  const std::size_t leaf = path.find_last_of("\\/");
+  return NamesIn(leaf == std::string::npos ? "." : path.substr(0, leaf), "~TD");
 }

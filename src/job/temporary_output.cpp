@@ -1,0 +1,31 @@
+#include "job/temporary_output.h"
+
+#include <atomic>
+
+namespace {
+
+std::uint64_t Mixed(std::uint64_t x) {  // SplitMix64's finaliser
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+std::uint64_t NextTemporaryNumber() {
+  // The names only need to collide rarely: an exclusive creation settles every collision.
+  static const std::uint64_t start = Mixed(TemporaryNameSeed());
+  static std::atomic<std::uint64_t> count{0};
+  return Mixed(start + 0x9E3779B97F4A7C15ull * ++count);
+}
+
+std::string TemporaryName(const std::string& output, std::uint64_t number) {
+  const std::size_t leaf = output.find_last_of("\\/:") + 1;  // 0 when there is no folder
+  std::string name = output.substr(0, leaf) + temporary_name_start;
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
+  while (name.size() < leaf + temporary_leaf_length) {
+    name += digits[number & 31];
+    number >>= 5;
+  }
+  return name;
+}

@@ -1,0 +1,222 @@
+// The system's output file with a second job on the same output: whatever the second job
+// does at whatever stage of the first's write, the output's name only ever holds the
+// earlier output or one job's exact bytes, no commit fails that had nothing against it,
+// and no temporary file is left.
+#include "job/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const std::string folder = "output_file_files";
+const std::string output = folder + "/words.txt_OK.txt";
+const std::string earlier = "earlier\r\n";
+const char* const killed_writer = "TXTDEDUP_KILLED_WRITER";
+
+std::string Lines(const std::string& word, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i)
+    bytes += word + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
+// A job's bytes, written in three parts.
+const std::string first_bytes = Lines("first ", 30000);
+const std::string second_bytes = Lines("second ", 20000);
+
+std::unique_ptr<OutputFile> Begin() {
+  return SystemFileAccess().CreateOutputFile(PlatformPath(output));
+}
+
+bool WritePart(OutputFile& file, const std::string& bytes, int part) {
+  const std::size_t third = bytes.size() / 3;
+  const std::size_t from = third * part, to = part == 2 ? bytes.size() : from + third;
+  return file.Write(bytes.data() + from, to - from);
+}
+
+// The child's side of a killed job: it begins the output, writes a part, and ends as if
+// killed, with nothing of its own cleaned up.
+[[noreturn]] void BeginWriteAndDie() {
+  std::unique_ptr<OutputFile> file = Begin();
+  if (file)
+    WritePart(*file, second_bytes, 0);
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 9);
+#else
+  kill(getpid(), SIGKILL);
+#endif
+  std::abort();
+}
+
+// Under Windows the killed job is this program started again with the variable set: it
+// is the job before any test runs.
+const bool run_as_killed_job = [] {
+  if (std::getenv(killed_writer) != nullptr)
+    BeginWriteAndDie();
+  return false;
+}();
+
+// Runs a job in another process that is killed during its write; false when none ran.
+bool RunKilledJob() {
+#ifdef _WIN32
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string command = std::string("\"") + program + "\"";
+  SetEnvironmentVariableA(killed_writer, "1");
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process) != 0;
+  SetEnvironmentVariableA(killed_writer, nullptr);
+  if (!started)
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code == 9;
+#else
+  const pid_t child = fork();
+  if (child == 0)
+    BeginWriteAndDie();
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+#endif
+}
+
+// Takes the output's name by a folder while it lives, keeping the output aside, so that a
+// move onto the name fails.
+class NameTakenByAFolder {
+ public:
+  NameTakenByAFolder() {
+    std::rename(output.c_str(), aside_.c_str());
+    MakeFolder(output);
+    MakeFolder(output + "/inside");
+  }
+  ~NameTakenByAFolder() {
+    RemoveFolder(output + "/inside");
+    RemoveFolder(output);
+    std::rename(aside_.c_str(), output.c_str());
+  }
+
+ private:
+  const std::string aside_ = folder + "/aside";
+};
+
+enum class Second { commits_first, commits_after, is_stopped, is_killed, fails_its_move };
+
+TEST(OutputFileTest, ASecondJobOnTheSameOutput) {
+  MakeFolder(folder);
+  const struct {
+    const char* name;
+    Second second;
+  } moves[] = {
+      {"opens the same output and commits first", Second::commits_first},
+      {"opens the same output and commits after the first", Second::commits_after},
+      {"is stopped", Second::is_stopped},
+      {"is killed", Second::is_killed},
+      {"fails its move", Second::fails_its_move},
+  };
+  const char* const stages[] = {"right after the first's creation", "after its first part",
+                                "after its last part"};
+  for (const auto& move : moves) {
+    for (int stage = 0; stage < 3; ++stage) {
+      SCOPED_TRACE(std::string(move.name) + ", " + stages[stage]);
+      WriteFileBytes(output, earlier);
+      std::unique_ptr<OutputFile> first = Begin();
+      ASSERT_TRUE(first);
+      for (int part = 0; part < stage; ++part)
+        ASSERT_TRUE(WritePart(*first, first_bytes, part));
+
+      std::unique_ptr<OutputFile> second;
+      switch (move.second) {
+        case Second::commits_first:
+        case Second::commits_after:
+          second = Begin();
+          ASSERT_TRUE(second);
+          ASSERT_TRUE(second->Write(second_bytes.data(), second_bytes.size()));
+          if (move.second == Second::commits_first) {
+            EXPECT_TRUE(second->Commit());
+            EXPECT_EQ(ReadFileBytes(output), second_bytes);
+          }
+          break;
+        case Second::is_stopped:
+          second = Begin();
+          ASSERT_TRUE(second);
+          ASSERT_TRUE(WritePart(*second, second_bytes, 0));
+          second.reset();
+          EXPECT_EQ(ReadFileBytes(output), earlier);
+          break;
+        case Second::is_killed:
+          ASSERT_TRUE(RunKilledJob());
+          EXPECT_EQ(ReadFileBytes(output), earlier);
+          break;
+        case Second::fails_its_move: {
+          second = Begin();
+          ASSERT_TRUE(second);
+          ASSERT_TRUE(second->Write(second_bytes.data(), second_bytes.size()));
+          {
+            NameTakenByAFolder taken;
+            EXPECT_FALSE(second->Commit());
+          }
+          EXPECT_EQ(ReadFileBytes(output), earlier);
+          break;
+        }
+      }
+
+      for (int part = stage; part < 3; ++part)
+        ASSERT_TRUE(WritePart(*first, first_bytes, part));
+      EXPECT_TRUE(first->Commit());
+      EXPECT_EQ(ReadFileBytes(output), first_bytes);
+      if (move.second == Second::commits_after) {
+        EXPECT_TRUE(second->Commit());
+        EXPECT_EQ(ReadFileBytes(output), second_bytes);
+      }
+      first.reset();
+      second.reset();
+      EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
+    }
+  }
+}
+
+// The temporary file's path is never longer than the output's, so an output whose name
+// is as long as the system takes (the whole path on Windows, each name natively) is
+// written too.
+TEST(OutputFileTest, AnOutputNameAsLongAsTheSystemTakes) {
+  MakeFolder(folder);
+  std::string longest;
+  for (std::size_t length = 300; longest.empty() && length > 16; --length) {
+    const std::string leaf = std::string(length - 16, 'w') + ".txt_OK.txt";
+    const std::string candidate = PlatformPath(folder + "/" + leaf);
+    WriteFileBytes(candidate, earlier);
+    if (ReadFileBytes(candidate) == earlier)
+      longest = candidate;
+  }
+  ASSERT_FALSE(longest.empty());
+  std::unique_ptr<OutputFile> file = SystemFileAccess().CreateOutputFile(longest);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write(first_bytes.data(), first_bytes.size()));
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(ReadFileBytes(longest), first_bytes);
+  RemoveFile(longest);
+  EXPECT_EQ(TemporaryFilesBeside(longest), std::vector<std::string>{});
+}
+
+}  // namespace
