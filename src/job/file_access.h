@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filter/byte_buffer.h"
+#include "filter/progress_callback.h"
 #include "filter/worker_pool.h"
 #include "texts/program_texts.h"
 
@@ -47,8 +48,10 @@ class FileAccess {
   // gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 
-  // The same, read by the pool's workers side by side where the access can.
-  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&) {
+  // The same, read by the pool's workers side by side where the access can, telling
+  // `progress` of the bytes read where it can.
+  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&,
+                                   const ProgressCallback& /*progress*/) {
     return ReadWholeFile(path);
   }
 

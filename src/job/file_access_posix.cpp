@@ -83,10 +83,11 @@ class PosixFileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
     WorkerPool one_thread(1);
-    return ReadWholeFile(path, one_thread);
+    return ReadWholeFile(path, one_thread, {});
   }
 
-  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
+  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
+                           const ProgressCallback& progress) override {
     if (path.empty())
       return {};
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -102,7 +103,8 @@ class PosixFileAccess final : public FileAccess {
       return {};
     PreferLargePages(buffer.data(), buffer.size());
     ReadInPieces(
-        buffer, pool, [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
+        buffer, pool,
+        [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
           std::int64_t filled = 0;
           while (filled < size) {
             const ssize_t got = pread(file.get(), bytes + filled, size - filled, offset + filled);
@@ -115,7 +117,8 @@ class PosixFileAccess final : public FileAccess {
             filled += got;
           }
           return filled;
-        });
+        },
+        progress);
     return buffer;
   }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "filter/line_list.h"
+#include "filter/progress_callback.h"
 #include "filter/worker_pool.h"
 #include "job/file_access.h"
 
 // True when every write succeeded. The file is neither committed nor removed here.
-bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool);
+// `progress` hears the bytes written after each round of blocks.
+bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
+                    const ProgressCallback& progress = {});
