@@ -172,9 +172,11 @@ class GroupDecider {
 // pool.Run orders one owner's writes before the next one's reads.
 class Pass {
  public:
-  Pass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits)
+  Pass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits,
+       const ProgressCallback& progress)
       : lines_(lines),
         pool_(pool),
+        progress_(progress),
         workers_(pool.size()),
         n_(lines.Count()),
         chunk_lines_(ChunkLines(n_)),
@@ -198,6 +200,8 @@ class Pass {
       next_group_.store(0);
       pool_.Run([&](std::int32_t w) { DecideGroups(w, first); });
       pool_.Run([&](std::int32_t w) { marks_.Merge(w, first, end); });
+      if (progress_)
+        progress_(end, n_);
     }
   }
 
@@ -270,6 +274,7 @@ class Pass {
 
   const LineStorage& lines_;
   WorkerPool& pool_;
+  const ProgressCallback& progress_;
   const std::int32_t workers_;
   const std::int64_t n_;
   const std::int64_t chunk_lines_;
@@ -285,12 +290,13 @@ class Pass {
 
 }  // namespace
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
+                              const ProgressCallback& progress) {
   for (std::int32_t b = 1; b <= bucket_count; ++b)
     bucket_table.bucket_counts[BucketIndex(b)] = 0;
   std::uint64_t* kept_bits = kept.Reset(lines);
   if (lines.Count() > 0)
-    Pass(*lines.storage(), pool, kept_bits).Run();
+    Pass(*lines.storage(), pool, kept_bits, progress).Run();
   kept.Seal(pool);
   return kept.Count();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/progress_callback.h"
 #include "filter/line_list.h"
 
 class WorkerPool;
@@ -17,8 +18,9 @@ std::int32_t FilterBucket(std::uint32_t checksum);
 // byte-for-byte equal to an earlier line. Returns their number, which equals
 // kept.Count(). Needs BuildCrcTable and InitBucketStorage to have run. The bucket table
 // is left entry for entry as one thread taking the lines in order leaves it, whatever
-// the number of workers.
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool);
+// the number of workers. `progress` hears the lines decided after each chunk of lines.
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
+                              const ProgressCallback& progress = {});
 
 // The same on the calling thread alone.
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/byte_buffer.h"
+#include "base/progress_callback.h"
 
 class WorkerPool;
 
@@ -44,8 +45,10 @@ class FileAccess {
   // short read gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 
-  // The same, read by the pool's workers side by side where the access can.
-  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&) {
+  // The same, read by the pool's workers side by side where the access can, telling
+  // `progress` of the bytes read where it can.
+  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&,
+                                   const ProgressCallback& /*progress*/) {
     return ReadWholeFile(path);
   }
 

@@ -100,10 +100,11 @@ class PosixFileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
     WorkerPool one_thread(1);
-    return ReadWholeFile(path, one_thread);
+    return ReadWholeFile(path, one_thread, {});
   }
 
-  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
+  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
+                           const ProgressCallback& progress) override {
     if (path.empty())
       return {};
     FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -119,7 +120,8 @@ class PosixFileAccess final : public FileAccess {
       return {};
     PreferLargePages(buffer.data(), buffer.size());
     ReadInPieces(
-        buffer, pool, [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
+        buffer, pool,
+        [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
           std::int64_t filled = 0;
           while (filled < size) {
             const ssize_t got = pread(file.get(), bytes + filled, size - filled, offset + filled);
@@ -132,7 +134,8 @@ class PosixFileAccess final : public FileAccess {
             filled += got;
           }
           return filled;
-        });
+        },
+        progress);
     return buffer;
   }
 

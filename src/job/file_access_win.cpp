@@ -107,10 +107,11 @@ class Win32FileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
     WorkerPool one_thread(1);
-    return ReadWholeFile(path, one_thread);
+    return ReadWholeFile(path, one_thread, {});
   }
 
-  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool) override {
+  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
+                           const ProgressCallback& progress) override {
     if (path.empty())
       return {};
     // Others may only read meanwhile, so a file that another program is writing is
@@ -127,9 +128,11 @@ class Win32FileAccess final : public FileAccess {
     if (buffer.empty())
       return {};
     // Reads through one handle are done one at a time, so every other worker opens one
-    // of its own. The first handle stays open: nobody can write the file meanwhile.
+    // of its own for each block it reads. The first handle stays open: nobody can write
+    // the file meanwhile.
     ReadInPieces(
-        buffer, pool, [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
+        buffer, pool,
+        [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
           FileHandle own(w == 0 ? INVALID_HANDLE_VALUE : OpenForReading(path));
           const HANDLE handle = w == 0 ? file.get() : own.get();
           if (handle == INVALID_HANDLE_VALUE)
@@ -150,7 +153,8 @@ class Win32FileAccess final : public FileAccess {
             filled += got;
           }
           return filled;
-        });
+        },
+        progress);
     return buffer;
   }
 

@@ -1,6 +1,6 @@
-// What a job needs of the program around it: the path box and the log. The main window
-// supplies it; tests and the benchmark tool supply their own. Every call comes from the
-// job's thread.
+// What a job needs of the program around it: the path box, the log and a place to show
+// its progress. The main window supplies it; tests and the benchmark tool supply their
+// own. Every call comes from the job's thread.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 
 // The stages whose end a host may want to see, for timing.
 enum class JobStage { read, split, filter, write };
+
+// A whole job in Progress's parts.
+inline constexpr std::int32_t progress_total = 1000;
 
 class JobHost {
  public:
@@ -19,6 +22,15 @@ class JobHost {
   virtual void AppendLog(const std::string& message) = 0;
 
   virtual void StageFinished(JobStage) {}
+
+  // How far the job is: `done` of progress_total, rising from 0 at the start of the read
+  // to progress_total once the output is written. Only a job that got a file to read
+  // calls it, at coarse points (a read block, a chunk of lines, a round of writes) and
+  // only with a higher figure. Must return at once: the job never waits for it.
+  virtual void Progress(std::int32_t /*done*/) {}
+
+  // The output could not be written; the log line saying so follows.
+  virtual void WriteFailed() {}
 
   // How many threads the job may use; 0, the program's choice, means one for each
   // logical processor.

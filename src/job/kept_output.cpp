@@ -97,9 +97,13 @@ bool WriteDirect(const KeptList& kept, const Block& block, BlockWriter& writer) 
 
 }  // namespace
 
-bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
+bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
+                    const ProgressCallback& progress) {
   const std::vector<Block> blocks = CutIntoBlocks(kept, pool);
   const auto count = static_cast<std::int64_t>(blocks.size());
+  std::int64_t total_bytes = 0, written_bytes = 0;
+  for (const Block& block : blocks)
+    total_bytes += static_cast<std::int64_t>(block.bytes);
   const std::int32_t workers = pool.size();
   // Two sets of buffers: while worker 0 writes one round of blocks, other workers
   // assemble the next round into the other set. With one worker it does both in turn.
@@ -116,18 +120,22 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
     if (p < count && !blocks[p].direct)
       Assemble(kept, blocks[p], buffers[(round % 2) * per_round + slot].get());
   };
+  // Runs on the calling thread (worker 0), the one the callback may be called on.
   auto write_round = [&](std::int64_t round) {
     for (std::int32_t slot = 0; slot < per_round; ++slot) {
       const std::int64_t p = round * per_round + slot;
       if (p >= count)
-        return;
+        break;
       const bool written =
           blocks[p].direct
               ? WriteDirect(kept, blocks[p], writer)
               : writer.Write(buffers[(round % 2) * per_round + slot].get(), blocks[p].bytes);
       if (!written)
         return;
+      written_bytes += static_cast<std::int64_t>(blocks[p].bytes);
     }
+    if (progress)
+      progress(written_bytes, total_bytes);
   };
 
   const std::int64_t rounds = (count + per_round - 1) / per_round;

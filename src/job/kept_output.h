@@ -3,10 +3,13 @@
 // output side by side while that thread writes the blocks before them.
 #pragma once
 
+#include "base/progress_callback.h"
 #include "filter/line_list.h"
 #include "job/file_access.h"
 
 class WorkerPool;
 
 // True when every write succeeded. The file is neither committed nor removed here.
-bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool);
+// `progress` hears the bytes written after each round of blocks.
+bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
+                    const ProgressCallback& progress = {});

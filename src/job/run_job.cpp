@@ -5,6 +5,7 @@
 
 #include "base/worker_pool.h"
 #include "filter/filter_duplicates.h"
+#include "job/job_progress.h"
 #include "job/job_state.h"
 #include "job/kept_output.h"
 #include "job/split_text.h"
@@ -37,9 +38,9 @@ std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
 // Writes the kept lines to the output's temporary file, then puts it in place. Short of
 // that, the temporary file goes with `file` and the output's name keeps what it held.
 bool WriteOutputFile(FileAccess& files, const std::string& name, const KeptList& kept,
-                     WorkerPool& pool) {
+                     WorkerPool& pool, const ProgressCallback& progress) {
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
-  return file != nullptr && WriteKeptLines(kept, *file, pool) && file->Commit();
+  return file != nullptr && WriteKeptLines(kept, *file, pool, progress) && file->Commit();
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ void RunJob(JobHost& host, FileAccess& files) {
 
   // The file text is the bytes before the first NUL; it keeps the read buffer's memory.
   WorkerPool pool(host.Threads());
-  ByteBuffer text = files.ReadWholeFile(InputPath, pool);
+  JobProgress progress(host);
+  ByteBuffer text = files.ReadWholeFile(InputPath, pool, progress.Of(JobStage::read));
   // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
   if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
     text.Shrink(static_cast<const char*>(nul) - text.data());
@@ -69,13 +71,15 @@ void RunJob(JobHost& host, FileAccess& files) {
 
   line_list = SplitText(std::move(text), "\r\n", pool);
   const std::int32_t line_count = line_list.Count();
+  progress.Report(JobStage::split, 1, 1);
   host.StageFinished(JobStage::split);
 
   host.AppendLog(texts::file_read);
   host.AppendLog(texts::filter_started);
   const std::uint32_t first_tick = files.TickCount();
   KeptList kept;
-  const std::int32_t kept_count = FilterDuplicates(line_list, kept, pool);
+  const std::int32_t kept_count =
+      FilterDuplicates(line_list, kept, pool, progress.Of(JobStage::filter));
   host.AppendLog(WithNumber(texts::line_count, line_count));
   host.AppendLog(WithNumber(texts::kept_count, kept_count));
   const std::uint32_t second_tick = files.TickCount();
@@ -83,10 +87,13 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(texts::filter_time + ElapsedText(first_tick, second_tick) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
-  if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, pool)) {
+  if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, pool,
+                      progress.Of(JobStage::write))) {
+    progress.Report(JobStage::write, 1, 1);
     host.StageFinished(JobStage::write);
     host.AppendLog(texts::write_done + InputPath + texts::output_suffix + texts::write_done_end);
   } else {
+    host.WriteFailed();
     host.AppendLog(texts::write_failed);
   }
 }

@@ -16,6 +16,14 @@ namespace {
 constexpr UINT append_log_message = WM_APP + 1;     // lparam: the line, NUL-ended
 constexpr UINT read_path_box_message = WM_APP + 2;  // lparam: std::string* to fill
 constexpr UINT job_ended_message = WM_APP + 3;
+// Posted by the job's thread, which does not wait: the job's progress has a new figure.
+constexpr UINT progress_message = WM_APP + 4;
+
+constexpr UINT_PTR progress_timer = 1;
+
+// The shell's announcement that the window's taskbar button exists; 0 if it could not be
+// registered, which no message has.
+const UINT taskbar_button_created = RegisterWindowMessageA("TaskbarButtonCreated");
 
 std::string WindowText(HWND window) {
   // The length may count more bytes than the text has; the copy reports what it wrote.
@@ -82,6 +90,10 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (taskbar_button_created != 0 && message == taskbar_button_created) {
+    progress_.OnTaskbarButtonCreated();
+    return 0;
+  }
   switch (message) {
     case WM_CREATE:
       return OnCreate() ? 0 : -1;
@@ -106,6 +118,14 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case job_ended_message:
       OnJobEnded();
+      progress_.OnJobEnded();
+      return 0;
+    case progress_message:
+      progress_.OnPosted();
+      return 0;
+    case WM_TIMER:
+      if (wparam == progress_timer)
+        progress_.OnTimer();
       return 0;
   }
   return DefWindowProcA(hwnd_, message, wparam, lparam);
@@ -126,6 +146,7 @@ bool MainWindow::OnCreate() {
       return false;
     SendMessageA(child, WM_SETFONT, font, FALSE);
   }
+  progress_.Attach(hwnd_, progress_message, progress_timer);
   path_box_ = GetDlgItem(hwnd_, 编辑框1);
   log_box_ = GetDlgItem(hwnd_, 编辑框2);
   // 0 lifts the limit to the largest the system allows.
@@ -222,6 +243,14 @@ void MainWindow::AppendLog(const std::string& message) {
   // line, so the window's thread must never wait for the job. Each line is appended
   // whole in one step there, so lines of different threads never split each other.
   SendMessageA(hwnd_, append_log_message, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void MainWindow::Progress(std::int32_t done) {
+  progress_.Post(done);
+}
+
+void MainWindow::WriteFailed() {
+  progress_.PostWriteFailed();
 }
 
 void MainWindow::JobEnded() {

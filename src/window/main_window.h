@@ -13,6 +13,7 @@
 #include <string>
 
 #include "job/job_launch.h"
+#include "window/button_progress.h"
 #include "window/file_selection.h"
 
 // The window class, by which other programs find the window.
@@ -20,7 +21,10 @@ inline constexpr char main_window_class[] = "TxtDedupMainWindow";
 
 class MainWindow final : public JobLaunchHost, public FileSelectionHost {
  public:
-  MainWindow() = default;
+  // `open_taskbar` gives the taskbar button's progress bar once the shell announces the
+  // button; tests stand in for the shell with it.
+  explicit MainWindow(ButtonProgress::Opener open_taskbar = OpenTaskbarProgress)
+      : progress_(std::move(open_taskbar)) {}
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -41,6 +45,8 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   // JobLaunchHost and FileSelectionHost.
   std::string ReadPathBox() override;
   void AppendLog(const std::string& message) override;
+  void Progress(std::int32_t done) override;
+  void WriteFailed() override;
   void JobEnded() override;
   void SetPathBoxText(const std::string& text) override;
   // The open-file dialog is modal to the window, so Browse cannot open a second one.
@@ -67,4 +73,5 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   HWND log_box_ = nullptr;
   HFONT font_ = nullptr;
   bool created_ = false;  // the creation sequence has run
+  ButtonProgress progress_;
 };

@@ -27,8 +27,9 @@ std::string FileBytes(std::int64_t size) {
 }
 
 // Files of `buffer_size` bytes read by a fake reader over `file` (shorter when the file
-// shrank after its size was taken). Pieces are the reader's calls, one per worker at
-// most, of at least 4 MiB each.
+// shrank after its size was taken). Pieces are the workers' shares, one per worker at
+// most, of at least 4 MiB each; the reader is called for blocks of a piece of at most
+// 16 MiB, in order.
 TEST(ReadInPiecesTest, PiecesToBytes) {
   const struct {
     const char* name;
@@ -83,16 +84,17 @@ TEST(ReadInPiecesTest, PiecesToBytes) {
                    std::memcpy(bytes, file.data() + offset, static_cast<std::size_t>(arrived));
                    return arrived;
                  });
-    EXPECT_EQ(static_cast<int>(calls.size()), c.pieces);
     EXPECT_EQ(static_cast<int>(workers.size()), c.pieces);
-    // The pieces cover the buffer once, in order, each read into its own place.
+    // The blocks cover the buffer once, in order, each read into its own place; with the
+    // failing or short piece the rest of its blocks may be left out.
     std::int64_t next = 0;
     for (const auto& [offset, size] : calls) {
       EXPECT_EQ(offset, next);
-      EXPECT_GE(size, std::min<std::int64_t>(4 * mib, c.buffer_size));
+      EXPECT_LE(size, 16 * mib);
       next = offset + size;
     }
-    EXPECT_EQ(next, c.buffer_size);
+    if (c.failing_piece < 0 && c.short_piece < 0)
+      EXPECT_EQ(next, c.buffer_size);
     const std::int64_t kept = c.kept == up_to_the_short_piece ? short_end : c.kept;
     if (kept == emptied) {
       EXPECT_TRUE(buffer.empty());

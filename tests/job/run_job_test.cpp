@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job/file_handle.h"
+#include "job/job_progress.h"
 #include "job/job_state.h"
 #include "support/job_tables.h"
 #include "support/recording_host.h"
@@ -38,6 +39,13 @@ std::vector<std::string> CompletedLog(const std::string& path, int lines, int ke
           std::string(texts::filter_time) + "#" + texts::milliseconds,
           texts::write_started,
           texts::write_done + path + "_OK.txt..."};
+}
+
+// A whole job's progress: from 0 to the whole, rising at every call.
+bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
+  return !progress.empty() && progress.front() == 0 && progress.back() == progress_total &&
+         std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
+             progress.end();
 }
 
 std::vector<std::string> FailedWriteLog(int lines, int kept) {
@@ -102,6 +110,13 @@ TEST_P(RunJobTest, FilesToLogAndOutput) {
     RecordingHost host(path, GetParam());
     RunJob(host);
     EXPECT_EQ(WithoutTime(host.log), c.log.empty() ? CompletedLog(path, c.lines, c.kept) : c.log);
+    // An empty file shows no progress; one that starts with a NUL is refused once read.
+    if (c.log.empty()) {
+      EXPECT_TRUE(ProgressRunsWhole(host.progress));
+    } else if (c.content.empty()) {
+      EXPECT_TRUE(host.progress.empty());
+    }
+    EXPECT_EQ(host.write_failures, 0);
     EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), c.output);
     EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
     EXPECT_EQ(InputPath, path);
@@ -119,6 +134,7 @@ TEST_P(RunJobTest, EmptyPathReadsNothing) {
   RecordingHost host("", GetParam());
   RunJob(host);
   EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_path});
+  EXPECT_TRUE(host.progress.empty());
   EXPECT_EQ(InputPath, folder + "/earlier.txt");
   EXPECT_EQ(line_list.Count(), 2);
 }
@@ -132,6 +148,7 @@ TEST_P(RunJobTest, UnreadableFileKeepsTheEarlierLines) {
   RecordingHost host(missing, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
+  EXPECT_TRUE(host.progress.empty());
   EXPECT_EQ(InputPath, missing);
   EXPECT_EQ(line_list.Count(), 3);
   EXPECT_FALSE(FileExists(missing + "_OK.txt"));
@@ -154,6 +171,30 @@ TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {
   RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
+}
+
+// One thread reads, decides and writes this list in many steps: every stage's own work,
+// not only its end, moves the figure on.
+TEST_F(RunJobTest, ProgressFollowsTheWorkOfEveryStage) {
+  const std::string path = folder + "/progress.txt";
+  std::string content;
+  for (int i = 0; i < 2500000; ++i)  // 35 MB: blocks of reading, chunks of lines
+    content += "line " + std::to_string(i % 2000000) + "\r\n";
+  WriteFileBytes(path, content);
+  RecordingHost host(path, 1);
+  RunJob(host);
+  ASSERT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
+  EXPECT_TRUE(ProgressRunsWhole(host.progress));
+  for (JobStage stage : {JobStage::read, JobStage::filter, JobStage::write}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    const std::int32_t begin = ProgressAtStart(stage);
+    const std::int32_t end =
+        stage == JobStage::write
+            ? progress_total
+            : ProgressAtStart(static_cast<JobStage>(static_cast<int>(stage) + 1));
+    EXPECT_TRUE(std::any_of(host.progress.begin(), host.progress.end(),
+                            [&](std::int32_t done) { return begin < done && done < end; }));
+  }
 }
 
 // The system's file access, with an output file that fails where it is told to, and a
@@ -229,6 +270,7 @@ TEST_P(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
     RecordingHost host(path, GetParam());
     RunJob(host, files);
     EXPECT_EQ(WithoutTime(host.log), FailedWriteLog(300000, 300000));
+    EXPECT_EQ(host.write_failures, 1);
     EXPECT_EQ(ReadFileBytes(output), "earlier\r\n");
     EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   }

@@ -1,5 +1,5 @@
-// Test helper: a job's host in place of the main window: a fixed path box, the log kept as
-// a list, and the threads the job may use.
+// Test helper: a job's host in place of the main window: a fixed path box, the log and
+// the progress kept as lists, and the threads the job may use.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,13 @@ class RecordingHost : public JobHost {
       : path_(std::move(path)), threads_(threads) {}
   std::string ReadPathBox() override { return path_; }
   void AppendLog(const std::string& message) override { log.push_back(message); }
+  void Progress(std::int32_t done) override { progress.push_back(done); }
+  void WriteFailed() override { ++write_failures; }
   std::int32_t Threads() override { return threads_; }
 
   std::vector<std::string> log;
+  std::vector<std::int32_t> progress;
+  int write_failures = 0;
 
  private:
   std::string path_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -13,6 +16,7 @@
 #include "filter/line_checksum.h"
 #include "support/log_lines.h"
 #include "support/process_threads.h"
+#include "support/test_files.h"
 #include "texts/program_texts.h"
 #include "window/main_window_layout.h"
 #include "window/window_frame.h"
@@ -62,6 +66,33 @@ bool PumpUntil(Condition done, DWORD timeout_ms = 60000) {
   return true;
 }
 
+// Stands in for the shell's taskbar button: every call as a line ("normal", "none",
+// "error" or "value DONE/TOTAL") with the tick it came at. Window's thread only.
+struct TaskbarCalls {
+  int opened = 0;  // times the window asked for the button's progress bar
+  std::vector<std::string> calls;
+  std::vector<DWORD> ticks;
+};
+
+class FakeTaskbar final : public TaskbarProgress {
+ public:
+  explicit FakeTaskbar(TaskbarCalls& record) : record_(record) {}
+  void SetState(State state) override {
+    static const char* const names[] = {"none", "normal", "error"};
+    Add(names[static_cast<int>(state)]);
+  }
+  void SetValue(std::uint64_t done, std::uint64_t total) override {
+    Add("value " + std::to_string(done) + "/" + std::to_string(total));
+  }
+
+ private:
+  void Add(std::string call) {
+    record_.calls.push_back(std::move(call));
+    record_.ticks.push_back(GetTickCount());
+  }
+  TaskbarCalls& record_;
+};
+
 class MainWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -70,6 +101,7 @@ class MainWindowTest : public testing::Test {
     CreateTextCipher();
     AllocateBucketTable();
     ASSERT_TRUE(MainWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+    MakeFolder(folder);
   }
   static void TearDownTestSuite() {
     ReleaseBucketTable();
@@ -79,7 +111,13 @@ class MainWindowTest : public testing::Test {
   }
 
   void SetUp() override {
-    window = std::make_unique<MainWindow>();
+    // A fake stands in for the shell's bar in every test.
+    window = std::make_unique<MainWindow>([this](HWND) -> std::unique_ptr<TaskbarProgress> {
+      ++taskbar.opened;
+      if (!taskbar_exists)
+        return nullptr;
+      return std::make_unique<FakeTaskbar>(taskbar);
+    });
     ASSERT_TRUE(window->Open(GetModuleHandleA(nullptr)));
     hwnd = window->hwnd();
     PumpMessages();
@@ -95,6 +133,19 @@ class MainWindowTest : public testing::Test {
   // once the window has heard it: then a click may start the next job.
   static bool JobsEnded(const std::set<DWORD>& threads_before) {
     return PumpUntil([&] { return NoThreadSince(GetCurrentProcessId(), threads_before); });
+  }
+
+  // What the shell sends once the window's taskbar button exists.
+  void AnnounceTaskbarButton() {
+    SendMessageA(hwnd, RegisterWindowMessageA("TaskbarButtonCreated"), 0, 0);
+  }
+
+  // Runs one job on `path` through the Process button, until the window heard of its end.
+  void RunJobOn(const std::string& path) {
+    const std::set<DWORD> threads_before = ThreadsOf(GetCurrentProcessId());
+    window->SetPathBoxText(path);
+    SendMessageA(Control(按钮2), BM_CLICK, 0, 0);
+    ASSERT_TRUE(JobsEnded(threads_before));
   }
 
   HWND Control(int id) const { return GetDlgItem(hwnd, id); }
@@ -119,8 +170,13 @@ class MainWindowTest : public testing::Test {
     PumpMessages();
   }
 
+  // The input files of jobs.
+  static inline const std::string folder = "main_window_files";
+
   std::unique_ptr<MainWindow> window;
   HWND hwnd = nullptr;
+  TaskbarCalls taskbar;
+  bool taskbar_exists = true;
 };
 
 TEST_F(MainWindowTest, ControlsStandAsLaidOut) {
@@ -406,6 +462,136 @@ TEST_F(MainWindowTest, ProcessLogsTheLaunchFirstAndRefusesASecondJob) {
   EXPECT_EQ(Log(), finished + " -\r\n -开始读入文件...\r\n");
   EXPECT_TRUE(PumpUntil([&] { return Lines(Log()).back() == " -错误-文件路径不能为空"; }));
   EXPECT_TRUE(JobsEnded(threads_before));
+}
+
+// A whole job on the taskbar button: the normal state, figures rising to the whole at
+// least a tenth of a second apart (the last one may follow at once, at the end), then no
+// progress once the completion line is there.
+TEST_F(MainWindowTest, TaskbarButtonShowsAJobFromStartToEnd) {
+  const std::string path = folder + "\\words.txt";
+  std::string content;
+  for (int i = 0; i < 1000000; ++i)
+    content += std::to_string(i % 700000) + "\r\n";
+  WriteFileBytes(path, content);
+  AnnounceTaskbarButton();
+  RunJobOn(path);
+  EXPECT_EQ(Lines(Log()).back(), " -文件写出完成 - " + path + "_OK.txt...");
+
+  const std::vector<std::string>& calls = taskbar.calls;
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front(), "normal");
+  EXPECT_EQ(calls[calls.size() - 2], "value 1000/1000");
+  EXPECT_EQ(calls.back(), "none");
+  std::uint64_t last = 0;
+  for (std::size_t i = 1; i + 1 < calls.size(); ++i) {
+    SCOPED_TRACE(calls[i]);
+    std::uint64_t done = 0, total = 0;
+    ASSERT_EQ(std::sscanf(calls[i].c_str(), "value %llu/%llu", &done, &total), 2);
+    EXPECT_EQ(total, 1000u);
+    EXPECT_GE(done, last);
+    last = done;
+    if (i >= 2 && i + 2 < calls.size()) {
+      EXPECT_GE(taskbar.ticks[i] - taskbar.ticks[i - 1], 80u);
+    }
+  }
+}
+
+// Figures that come faster than the bar is drawn are held back, the latest kept.
+TEST_F(MainWindowTest, TaskbarButtonTakesAFigureAtMostTenTimesASecond) {
+  AnnounceTaskbarButton();
+  std::atomic<int> shown{0};
+  struct Poster {
+    MainWindow* window;
+    std::atomic<int>* shown;
+    int posted = 0;
+    static DWORD WINAPI Run(LPVOID parameter) {
+      auto* self = static_cast<Poster*>(parameter);
+      while (self->shown->load() < 5)
+        self->window->Progress(++self->posted % 1000);
+      return 0;
+    }
+  } poster{window.get(), &shown};
+  HANDLE thread = CreateThread(nullptr, 0, Poster::Run, &poster, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(PumpUntil([&] {
+    shown.store(static_cast<int>(taskbar.calls.size()) - 1);  // after "normal"
+    return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  }));
+  shown.store(5);  // stops it also when the figures never came through
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_GE(taskbar.calls.size(), 6u);
+  EXPECT_GT(poster.posted, 100);
+  for (std::size_t i = 2; i < taskbar.calls.size(); ++i)
+    EXPECT_GE(taskbar.ticks[i] - taskbar.ticks[i - 1], 80u) << taskbar.calls[i];
+}
+
+TEST_F(MainWindowTest, TaskbarButtonTurnsRedWhenTheWriteFails) {
+  const std::string path = folder + "\\blocked.txt";
+  WriteFileBytes(path, "a\r\nb\r\na\r\n");
+  RemoveFile(path + "_OK.txt");
+  MakeFolder(path + "_OK.txt");  // a folder cannot be replaced by the output
+  AnnounceTaskbarButton();
+  RunJobOn(path);
+  EXPECT_EQ(Lines(Log()).back(), " -文件写出失败,请确定有磁盘权限,或请重试...");
+  ASSERT_GE(taskbar.calls.size(), 3u);
+  EXPECT_EQ(taskbar.calls.front(), "normal");
+  EXPECT_EQ(taskbar.calls.back(), "error");
+  // It stays red through a refusal, until the next job shows its progress.
+  const std::size_t red = taskbar.calls.size();
+  RunJobOn("");
+  EXPECT_EQ(taskbar.calls.size(), red);
+  RemoveFolder(path + "_OK.txt");
+  RunJobOn(path);
+  ASSERT_GT(taskbar.calls.size(), red);
+  EXPECT_EQ(taskbar.calls[red], "normal");
+  EXPECT_EQ(taskbar.calls.back(), "none");
+}
+
+// No file to process, or a job already running: not a single call to the button.
+TEST_F(MainWindowTest, RefusalsShowNoProgress) {
+  WriteFileBytes(folder + "\\empty.txt", "");
+  AnnounceTaskbarButton();
+  for (const std::string& path :
+       {std::string(), folder + "\\empty.txt", folder + "\\missing.txt"}) {
+    SCOPED_TRACE(path);
+    const std::set<DWORD> threads_before = ThreadsOf(GetCurrentProcessId());
+    window->SetPathBoxText(path);
+    // The job waits for this thread to read it the path box: the second click is refused.
+    SendMessageA(Control(按钮2), BM_CLICK, 0, 0);
+    SendMessageA(Control(按钮2), BM_CLICK, 0, 0);
+    ASSERT_TRUE(JobsEnded(threads_before));
+  }
+  EXPECT_EQ(taskbar.calls, std::vector<std::string>{});
+}
+
+// Before Windows 7, or when the shell never announces the button, or its bar cannot be
+// had, a job runs and logs as ever.
+TEST_F(MainWindowTest, WithoutATaskbarButtonJobsRunAsEver) {
+  const std::string path = folder + "\\plain.txt";
+  WriteFileBytes(path, "a\r\nb\r\na\r\n");
+  const std::string start_up = Log();
+  RunJobOn(path);
+  EXPECT_EQ(taskbar.opened, 0);
+  taskbar_exists = false;
+  AnnounceTaskbarButton();
+  RunJobOn(path);
+  EXPECT_EQ(taskbar.opened, 1);
+  EXPECT_EQ(taskbar.calls, std::vector<std::string>{});
+  const std::vector<std::string> lines = Lines(Log().substr(start_up.size()));
+  const std::string done = " -文件写出完成 - " + path + "_OK.txt...";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), done), 2);
+}
+
+// The shell's own bar, where Wine or Windows has one, takes the calls.
+TEST_F(MainWindowTest, TheShellsBarTakesTheCalls) {
+  std::unique_ptr<TaskbarProgress> bar = OpenTaskbarProgress(hwnd);
+  if (bar == nullptr)
+    GTEST_SKIP() << "no taskbar list here";
+  bar->SetState(TaskbarProgress::State::normal);
+  bar->SetValue(500, 1000);
+  bar->SetState(TaskbarProgress::State::error);
+  bar->SetState(TaskbarProgress::State::none);
 }
 
 }  // namespace

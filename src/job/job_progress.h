@@ -1,0 +1,32 @@
+// A job's progress as the one rising figure its host shows: each stage has a fixed share
+// of the whole, filled as the stage's work gets done (bytes read, lines decided, bytes
+// written). Runs on the job's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "base/progress_callback.h"
+#include "job/job_host.h"
+
+// The figure at which `stage` begins: the shares of the stages before it.
+std::int32_t ProgressAtStart(JobStage stage);
+
+class JobProgress {
+ public:
+  explicit JobProgress(JobHost& host) : host_(host) {}
+  JobProgress(const JobProgress&) = delete;
+  JobProgress& operator=(const JobProgress&) = delete;
+
+  // `stage` has done `done` of its `total` units, and the stages before it are done. A
+  // total of 0 or less counts as done. The host hears the figure only when it rose.
+  void Report(JobStage stage, std::int64_t done, std::int64_t total);
+
+  // A callback for the passes of `stage` that reports here; it must not outlive this.
+  ProgressCallback Of(JobStage stage) {
+    return [this, stage](std::int64_t done, std::int64_t total) { Report(stage, done, total); };
+  }
+
+ private:
+  JobHost& host_;
+  std::int32_t reported_ = -1;  // the host has heard nothing yet
+};
