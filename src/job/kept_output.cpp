@@ -37,7 +37,8 @@ class PieceWriter {
 };
 
 // The output bytes of each word of the kept list, then the words cut into pieces.
-std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
+std::vector<Piece> CutIntoPieces(const KeptList& kept, std::size_t line_end_size,
+                                 WorkerPool& pool) {
   const LineStorage& lines = kept.storage();
   const std::int64_t words = kept.Words();
   std::vector<std::size_t> word_bytes(words);
@@ -46,7 +47,8 @@ std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
     for (std::int64_t k = PieceBegin(words, workers, w); k < PieceBegin(words, workers, w + 1);
          ++k) {
       std::size_t bytes = 0;
-      kept.ForEach(k, k + 1, [&](std::int32_t line) { bytes += lines.Line(line).size() + 2; });
+      kept.ForEach(k, k + 1,
+                   [&](std::int32_t line) { bytes += lines.Line(line).size() + line_end_size; });
       word_bytes[k] = bytes;
     }
   });
@@ -72,31 +74,34 @@ std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
   return pieces;
 }
 
-void Assemble(const KeptList& kept, const Piece& piece, char* out) {
+void Assemble(const KeptList& kept, const Piece& piece, std::string_view line_end, char* out) {
   const LineStorage& lines = kept.storage();
   kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
     std::memcpy(out, text.data(), text.size());
     out += text.size();
-    *out++ = '\r';
-    *out++ = '\n';
+    std::memcpy(out, line_end.data(), line_end.size());
+    out += line_end.size();
   });
 }
 
-bool WriteDirect(const KeptList& kept, const Piece& piece, PieceWriter& writer) {
+bool WriteDirect(const KeptList& kept, const Piece& piece, std::string_view line_end,
+                 PieceWriter& writer) {
   const LineStorage& lines = kept.storage();
   bool written = true;
   kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
-    written = written && writer.Write(text.data(), text.size()) && writer.Write("\r\n", 2);
+    written = written && writer.Write(text.data(), text.size()) &&
+              writer.Write(line_end.data(), line_end.size());
   });
   return written;
 }
 
 }  // namespace
 
-bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
-  const std::vector<Piece> pieces = CutIntoPieces(kept, pool);
+bool WriteKeptLines(const KeptList& kept, std::string_view bom, std::string_view line_end,
+                    OutputFile& file, WorkerPool& pool) {
+  const std::vector<Piece> pieces = CutIntoPieces(kept, line_end.size(), pool);
   const auto count = static_cast<std::int64_t>(pieces.size());
   const std::int32_t workers = pool.size();
   // Two sets of buffers: while worker 0 writes one round of pieces, other workers
@@ -108,11 +113,13 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
   for (auto& buffer : buffers)
     buffer.reset(new char[piece_bytes]);
   PieceWriter writer(file);
+  if (!bom.empty())
+    writer.Write(bom.data(), bom.size());
 
   auto assemble_round = [&](std::int64_t round, std::int32_t slot) {
     const std::int64_t p = round * per_round + slot;
     if (p < count && !pieces[p].direct)
-      Assemble(kept, pieces[p], buffers[(round % 2) * per_round + slot].get());
+      Assemble(kept, pieces[p], line_end, buffers[(round % 2) * per_round + slot].get());
   };
   auto write_round = [&](std::int64_t round) {
     for (std::int32_t slot = 0; slot < per_round; ++slot) {
@@ -121,7 +128,7 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
         return;
       const bool written =
           pieces[p].direct
-              ? WriteDirect(kept, pieces[p], writer)
+              ? WriteDirect(kept, pieces[p], line_end, writer)
               : writer.Write(buffers[(round % 2) * per_round + slot].get(), pieces[p].bytes);
       if (!written)
         return;
@@ -130,15 +137,13 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
 
   const std::int64_t rounds = (count + per_round - 1) / per_round;
   if (workers == 1) {
-    for (std::int64_t round = 0; round < rounds && writer.written();
-         ++round) {
+    for (std::int64_t round = 0; round < rounds && writer.written(); ++round) {
       assemble_round(round, 0);
       write_round(round);
     }
     return writer.written();
   }
-  for (std::int64_t round = 0; round <= rounds && writer.written();
-       ++round) {
+  for (std::int64_t round = 0; round <= rounds && writer.written(); ++round) {
     pool.Run([&](std::int32_t w) {
       if (w == 0) {
         if (round > 0)

@@ -1,8 +1,10 @@
 #include "job/split_text.h"
 
 #include "filter/large_pages.h"
+#include "job/utf8_check.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -25,10 +27,10 @@ bool BeginsCharacter(const char* text, std::size_t sync, std::size_t position) {
 
 // The scan step by step, for separators whose first byte would itself begin a
 // two-byte character; the job never passes one.
-void SplitByteByByte(const char* text, std::size_t size, std::string_view separator,
-                     std::vector<std::uint32_t>& ends) {
+void SplitByteByByte(const char* text, std::size_t begin, std::size_t size,
+                     std::string_view separator, std::vector<std::uint32_t>& ends) {
   const std::size_t length = separator.size();
-  std::size_t p = 0;
+  std::size_t p = begin;
   while (p + length <= size) {
     if (std::memcmp(text + p, separator.data(), length) == 0) {
       p += length;
@@ -39,14 +41,23 @@ void SplitByteByByte(const char* text, std::size_t size, std::string_view separa
   }
 }
 
-// The same scan for the separators that begin in [from, to), jumping from one candidate
-// first byte to the next with memchr. Each found one stands where the step-by-step scan
-// would find it: a separator that cannot overlap itself is found wherever a character
-// begins with it, and whether one begins there depends only on the bytes just before.
-void SplitBySearch(const char* text, std::size_t size, std::string_view separator, std::size_t from,
-                   std::size_t to, std::vector<std::uint32_t>& ends) {
+// The ends of the separators that begin in one piece of the text, and whether the
+// two-byte rule would pass over any of them.
+struct PieceEnds {
+  std::vector<std::uint32_t> ends;
+  bool hides_one = false;
+};
+
+// The scan for the separators that begin in [from, to), jumping from one candidate
+// first byte to the next with memchr. Under the two-byte rule each found one stands
+// where the step-by-step scan would find it: a separator that cannot overlap itself is
+// found wherever a character begins with it, and whether one begins there depends only
+// on the bytes just before.
+void SplitBySearch(const char* text, std::size_t begin, std::size_t size,
+                   std::string_view separator, SplitRule rule, std::size_t from, std::size_t to,
+                   PieceEnds& piece) {
   const std::size_t length = separator.size();
-  if (size < length)
+  if (size - begin < length)
     return;
   const std::size_t last = std::min(to, size - length + 1);  // past the last candidate
   while (from < last) {
@@ -54,9 +65,26 @@ void SplitBySearch(const char* text, std::size_t size, std::string_view separato
     if (hit == nullptr)
       break;
     const std::size_t q = static_cast<const char*>(hit) - text;
-    if (std::memcmp(text + q, separator.data(), length) == 0 && BeginsCharacter(text, 0, q)) {
+    bool counts = std::memcmp(text + q, separator.data(), length) == 0;
+    if (counts) {
+      switch (rule) {
+        case SplitRule::two_byte:
+          counts = BeginsCharacter(text, begin, q);
+          break;
+        case SplitRule::every_separator:
+          break;
+        case SplitRule::whole_units:
+          counts = (q - begin) % 2 == 0;
+          break;
+        case SplitRule::two_byte_unless_utf8:
+          // One hidden separator is enough to make the text's encoding matter.
+          piece.hides_one = piece.hides_one || !BeginsCharacter(text, begin, q);
+          break;
+      }
+    }
+    if (counts) {
       from = q + length;
-      ends.push_back(static_cast<std::uint32_t>(from));
+      piece.ends.push_back(static_cast<std::uint32_t>(from));
     } else {
       from = q + 1;
     }
@@ -75,57 +103,83 @@ bool CannotOverlap(std::string_view separator) {
 
 }  // namespace
 
-LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {
+LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
+                   WorkerPool& pool) {
   auto storage = std::make_shared<LineStorage>();
   const std::size_t size = text.size();
   const char* bytes = text.data();
-  storage->separator_length = static_cast<std::uint32_t>(separator.size());
-  if (size > 0) {
+  const std::size_t length = separator.size();
+  storage->separator_length = static_cast<std::uint32_t>(length);
+  const bool in_pieces = !IsLeadByte(separator[0]) && CannotOverlap(separator);
+  assert(in_pieces || rule == SplitRule::two_byte);
+  if (size > begin) {
     // Each worker collects the ends of the separators in its piece of the text; the
     // pieces' ends then go one after another into the start positions.
-    const bool in_pieces = !IsLeadByte(separator[0]) && CannotOverlap(separator);
     const std::int32_t pieces = in_pieces ? pool.size() : 1;
-    std::vector<std::vector<std::uint32_t>> ends(pieces);
+    const std::size_t text_size = size - begin;
+    std::vector<PieceEnds> found(pieces);
     pool.Run([&](std::int32_t w) {
       if (w >= pieces)
         return;
-      ends[w].reserve(size / pieces / 8 + 16);
+      std::vector<std::uint32_t>& ends = found[w].ends;
+      ends.reserve(text_size / pieces / 8 + 16);
       if (!in_pieces) {
-        SplitByteByByte(bytes, size, separator, ends[w]);
+        SplitByteByByte(bytes, begin, size, separator, ends);
       } else {
         // A separator belongs to the piece it begins in.
-        SplitBySearch(bytes, size, separator, PieceBegin(size, pieces, w),
-                      PieceBegin(size, pieces, w + 1), ends[w]);
+        SplitBySearch(bytes, begin, size, separator, rule, begin + PieceBegin(text_size, pieces, w),
+                      begin + PieceBegin(text_size, pieces, w + 1), found[w]);
       }
     });
+    if (rule == SplitRule::two_byte_unless_utf8 &&
+        std::any_of(found.begin(), found.end(), [](const PieceEnds& p) { return p.hides_one; }) &&
+        !IsUtf8(bytes + begin, text_size, pool)) {
+      // Not UTF-8: the separators the two-byte rule passes over go again.
+      pool.Run([&](std::int32_t w) {
+        if (w >= pieces)
+          return;
+        std::vector<std::uint32_t>& ends = found[w].ends;
+        ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                  [&](std::uint32_t end) {
+                                    return !BeginsCharacter(bytes, begin, end - length);
+                                  }),
+                   ends.end());
+      });
+    }
     std::vector<std::size_t> first(pieces + 1, 1);
     for (std::int32_t w = 0; w < pieces; ++w)
-      first[w + 1] = first[w] + ends[w].size();
+      first[w + 1] = first[w] + found[w].ends.size();
     // The bytes after the last separator make the last line, if there are any; the
     // start after it stands where a separator would begin past the end.
-    const std::size_t found = first[pieces] - 1;
-    std::uint32_t last_end = 0;
-    for (std::int32_t w = pieces - 1; w >= 0 && last_end == 0; --w) {
-      if (!ends[w].empty())
-        last_end = ends[w].back();
+    const std::size_t separators = first[pieces] - 1;
+    std::size_t last_end = begin;
+    for (std::int32_t w = pieces - 1; w >= 0; --w) {
+      if (!found[w].ends.empty()) {
+        last_end = found[w].ends.back();
+        break;
+      }
     }
     const bool has_rest = last_end < size;
-    const std::size_t count = found + (has_rest ? 1 : 0);
+    const std::size_t count = separators + (has_rest ? 1 : 0);
     storage->starts.reset(new std::uint32_t[count + 1]);
     PreferLargePages(storage->starts.get(), (count + 1) * sizeof(std::uint32_t));
     storage->line_count = static_cast<std::int32_t>(count);
-    storage->starts[0] = 0;
+    storage->starts[0] = static_cast<std::uint32_t>(begin);
     pool.Run([&](std::int32_t w) {
       if (w >= pieces)
         return;
-      std::copy(ends[w].begin(), ends[w].end(), &storage->starts[first[w]]);
-      std::vector<std::uint32_t>().swap(ends[w]);
+      std::copy(found[w].ends.begin(), found[w].ends.end(), &storage->starts[first[w]]);
+      std::vector<std::uint32_t>().swap(found[w].ends);
     });
     if (has_rest)
-      storage->starts[count] = static_cast<std::uint32_t>(size + separator.size());
+      storage->starts[count] = static_cast<std::uint32_t>(size + length);
   }
   storage->text = std::move(text);
   return LineList(std::move(storage));
+}
+
+LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {
+  return SplitText(std::move(text), 0, separator, SplitRule::two_byte, pool);
 }
 
 LineList SplitText(ByteBuffer text, std::string_view separator) {
