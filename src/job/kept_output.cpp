@@ -1,6 +1,7 @@
 #include "job/kept_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,15 +75,26 @@ std::vector<Piece> CutIntoPieces(const KeptList& kept, std::size_t line_end_size
   return pieces;
 }
 
-void Assemble(const KeptList& kept, const Piece& piece, std::string_view line_end, char* out) {
+// The line end's length is fixed at compile time, so that its copy is one store.
+template <std::size_t line_end_size>
+void AssembleLines(const KeptList& kept, const Piece& piece, const char* line_end, char* out) {
   const LineStorage& lines = kept.storage();
   kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
     std::memcpy(out, text.data(), text.size());
     out += text.size();
-    std::memcpy(out, line_end.data(), line_end.size());
-    out += line_end.size();
+    std::memcpy(out, line_end, line_end_size);
+    out += line_end_size;
   });
+}
+
+void Assemble(const KeptList& kept, const Piece& piece, std::string_view line_end, char* out) {
+  if (line_end.size() == 2) {
+    AssembleLines<2>(kept, piece, line_end.data(), out);
+  } else {
+    assert(line_end.size() == 4);
+    AssembleLines<4>(kept, piece, line_end.data(), out);
+  }
 }
 
 bool WriteDirect(const KeptList& kept, const Piece& piece, std::string_view line_end,

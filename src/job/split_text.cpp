@@ -48,11 +48,11 @@ struct PieceEnds {
   bool hides_one = false;
 };
 
-// The scan for the separators that begin in [from, to), jumping from one candidate
-// first byte to the next with memchr. Under the two-byte rule each found one stands
-// where the step-by-step scan would find it: a separator that cannot overlap itself is
-// found wherever a character begins with it, and whether one begins there depends only
-// on the bytes just before.
+// The scan for the separators that begin in [from, to), jumping from one candidate to
+// the next with memchr. Under the two-byte rule each found one stands where the
+// step-by-step scan would find it: a separator that cannot overlap itself is found
+// wherever a character begins with it, and whether one begins there depends only on the
+// bytes just before.
 void SplitBySearch(const char* text, std::size_t begin, std::size_t size,
                    std::string_view separator, SplitRule rule, std::size_t from, std::size_t to,
                    PieceEnds& piece) {
@@ -60,11 +60,14 @@ void SplitBySearch(const char* text, std::size_t begin, std::size_t size,
   if (size - begin < length)
     return;
   const std::size_t last = std::min(to, size - length + 1);  // past the last candidate
+  // The search goes for the separator's first byte that is not zero: UTF-16 text is full
+  // of zero bytes.
+  const std::size_t key = std::min(separator.find_first_not_of('\0'), length - 1);
   while (from < last) {
-    const void* hit = std::memchr(text + from, separator[0], last - from);
+    const void* hit = std::memchr(text + from + key, separator[key], last - from);
     if (hit == nullptr)
       break;
-    const std::size_t q = static_cast<const char*>(hit) - text;
+    const std::size_t q = static_cast<const char*>(hit) - text - key;
     bool counts = std::memcmp(text + q, separator.data(), length) == 0;
     if (counts) {
       switch (rule) {
