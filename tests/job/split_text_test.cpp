@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/line_lists.h"
 #include "support/reference_text.h"
 
 namespace {
@@ -18,17 +19,10 @@ ByteBuffer Buffer(const std::string& text) {
   return buffer;
 }
 
-std::vector<std::string> Texts(const LineList& lines) {
-  std::vector<std::string> pieces;
-  for (std::int32_t i = 1; i <= lines.Count(); ++i)
-    pieces.emplace_back(lines.Line(i));
-  return pieces;
-}
-
 std::vector<std::string> Split(const std::string& text, const std::string& separator = "\r\n",
                                std::int32_t workers = 1) {
   WorkerPool pool(workers);
-  return Texts(SplitText(Buffer(text), separator, pool));
+  return Lines(SplitText(Buffer(text), separator, pool));
 }
 
 using Pieces = std::vector<std::string>;
@@ -100,7 +94,7 @@ TEST(SplitTextTest, EachRuleCutsItsWay) {
   WorkerPool pool(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
-    EXPECT_EQ(Texts(SplitText(Buffer(c.text), c.begin, c.separator, c.rule, pool)), c.pieces);
+    EXPECT_EQ(Lines(SplitText(Buffer(c.text), c.begin, c.separator, c.rule, pool)), c.pieces);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "job/run_job.h"
 #include "job/utf8_check.h"
 #include "support/job_tables.h"
+#include "support/line_lists.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
 #include "support/reference_text.h"
@@ -36,13 +37,6 @@ std::string Be(const std::u16string& text) {
 
 const std::string le_bom = "\xFF\xFE", be_bom = "\xFE\xFF", utf8_bom = "\xEF\xBB\xBF";
 
-std::vector<std::string> Texts(const LineList& lines) {
-  std::vector<std::string> texts;
-  for (std::int32_t i = 1; i <= lines.Count(); ++i)
-    texts.emplace_back(lines.Line(i));
-  return texts;
-}
-
 class TextEncodingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { PrepareJobTables(); }
@@ -62,7 +56,7 @@ class TextEncodingTest : public ::testing::Test {
       EXPECT_TRUE(output == files.files.end());
       return;
     }
-    EXPECT_EQ(Texts(line_list), reference.lines);
+    EXPECT_EQ(Lines(line_list), reference.lines);
     EXPECT_EQ(host.log.back(),
               texts::write_done + path + texts::output_suffix + texts::write_done_end);
     ASSERT_TRUE(output != files.files.end());

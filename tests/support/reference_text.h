@@ -1,11 +1,12 @@
 // Test helper: a file's text as the job must read it, the plain way, one character or
-// unit at a time, and the output it must write for it.
+// unit at a time, and the output it must write for it, with the job's line ends.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "job/text_encoding.h"
 #include "support/line_lists.h"
 
 struct ReferenceText {
@@ -104,7 +105,7 @@ inline ReferenceText ReferenceRead(const std::string& file) {
   const std::string le("\xFF\xFE"), be("\xFE\xFF");
   if (file.compare(0, 2, le) == 0 || file.compare(0, 2, be) == 0) {
     read.bom = file.substr(0, 2);
-    read.line_end = read.bom == le ? std::string("\r\0\n\0", 4) : std::string("\0\r\0\n", 4);
+    read.line_end = std::string(read.bom == le ? crlf_utf16le : crlf_utf16be);
     std::size_t end = 2;
     while (end + 2 <= file.size() && !(file[end] == '\0' && file[end + 1] == '\0'))
       end += 2;
@@ -114,7 +115,7 @@ inline ReferenceText ReferenceRead(const std::string& file) {
     return read;
   }
   std::string text = file.substr(0, file.find('\0'));
-  read.line_end = "\r\n";
+  read.line_end = std::string(crlf);
   const bool utf8 = ReferenceIsUtf8(text);
   if (utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     read.bom = text.substr(0, 3);
