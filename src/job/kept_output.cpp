@@ -1,6 +1,7 @@
 #include "job/kept_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -39,7 +40,8 @@ class BlockWriter {
 };
 
 // The output bytes of each word of the kept list, then the words cut into blocks.
-std::vector<Block> CutIntoBlocks(const KeptList& kept, WorkerPool& pool) {
+std::vector<Block> CutIntoBlocks(const KeptList& kept, std::size_t line_end_size,
+                                 WorkerPool& pool) {
   const LineStorage& lines = kept.storage();
   const std::int64_t words = kept.Words();
   std::vector<std::size_t> word_bytes(words);
@@ -48,7 +50,8 @@ std::vector<Block> CutIntoBlocks(const KeptList& kept, WorkerPool& pool) {
     for (std::int64_t k = PieceBegin(words, workers, w); k < PieceBegin(words, workers, w + 1);
          ++k) {
       std::size_t bytes = 0;
-      kept.ForEach(k, k + 1, [&](std::int32_t line) { bytes += lines.Line(line).size() + 2; });
+      kept.ForEach(k, k + 1,
+                   [&](std::int32_t line) { bytes += lines.Line(line).size() + line_end_size; });
       word_bytes[k] = bytes;
     }
   });
@@ -74,32 +77,45 @@ std::vector<Block> CutIntoBlocks(const KeptList& kept, WorkerPool& pool) {
   return blocks;
 }
 
-void Assemble(const KeptList& kept, const Block& block, char* out) {
+// The line end's length is fixed at compile time, so that its copy is one store.
+template <std::size_t line_end_size>
+void AssembleLines(const KeptList& kept, const Block& block, const char* line_end, char* out) {
   const LineStorage& lines = kept.storage();
   kept.ForEach(block.first_word, block.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
     std::memcpy(out, text.data(), text.size());
     out += text.size();
-    *out++ = '\r';
-    *out++ = '\n';
+    std::memcpy(out, line_end, line_end_size);
+    out += line_end_size;
   });
 }
 
-bool WriteDirect(const KeptList& kept, const Block& block, BlockWriter& writer) {
+void Assemble(const KeptList& kept, const Block& block, std::string_view line_end, char* out) {
+  if (line_end.size() == 2) {
+    AssembleLines<2>(kept, block, line_end.data(), out);
+  } else {
+    assert(line_end.size() == 4);
+    AssembleLines<4>(kept, block, line_end.data(), out);
+  }
+}
+
+bool WriteDirect(const KeptList& kept, const Block& block, std::string_view line_end,
+                 BlockWriter& writer) {
   const LineStorage& lines = kept.storage();
   bool written = true;
   kept.ForEach(block.first_word, block.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
-    written = written && writer.Write(text.data(), text.size()) && writer.Write("\r\n", 2);
+    written = written && writer.Write(text.data(), text.size()) &&
+              writer.Write(line_end.data(), line_end.size());
   });
   return written;
 }
 
 }  // namespace
 
-bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
-                    const ProgressCallback& progress) {
-  const std::vector<Block> blocks = CutIntoBlocks(kept, pool);
+bool WriteKeptLines(const KeptList& kept, std::string_view bom, std::string_view line_end,
+                    OutputFile& file, WorkerPool& pool, const ProgressCallback& progress) {
+  const std::vector<Block> blocks = CutIntoBlocks(kept, line_end.size(), pool);
   const auto count = static_cast<std::int64_t>(blocks.size());
   std::int64_t total_bytes = 0, written_bytes = 0;
   for (const Block& block : blocks)
@@ -114,11 +130,13 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
   for (auto& buffer : buffers)
     buffer.reset(new char[block_bytes]);
   BlockWriter writer(file);
+  if (!bom.empty())
+    writer.Write(bom.data(), bom.size());
 
   auto assemble_round = [&](std::int64_t round, std::int32_t slot) {
     const std::int64_t p = round * per_round + slot;
     if (p < count && !blocks[p].direct)
-      Assemble(kept, blocks[p], buffers[(round % 2) * per_round + slot].get());
+      Assemble(kept, blocks[p], line_end, buffers[(round % 2) * per_round + slot].get());
   };
   // Runs on the calling thread (worker 0), the one the callback may be called on.
   auto write_round = [&](std::int64_t round) {
@@ -128,7 +146,7 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool,
         break;
       const bool written =
           blocks[p].direct
-              ? WriteDirect(kept, blocks[p], writer)
+              ? WriteDirect(kept, blocks[p], line_end, writer)
               : writer.Write(buffers[(round % 2) * per_round + slot].get(), blocks[p].bytes);
       if (!written)
         return;

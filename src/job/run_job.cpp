@@ -1,7 +1,6 @@
 #include "job/run_job.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "base/worker_pool.h"
 #include "filter/filter_duplicates.h"
@@ -9,6 +8,7 @@
 #include "job/job_state.h"
 #include "job/kept_output.h"
 #include "job/split_text.h"
+#include "job/text_encoding.h"
 #include "texts/program_texts.h"
 
 std::string InputPath;
@@ -38,9 +38,12 @@ std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
 // Writes the kept lines to the output's temporary file, then puts it in place. Short of
 // that, the temporary file goes with `file` and the output's name keeps what it held.
 bool WriteOutputFile(FileAccess& files, const std::string& name, const KeptList& kept,
-                     WorkerPool& pool, const ProgressCallback& progress) {
+                     const TextEncoding& encoding, WorkerPool& pool,
+                     const ProgressCallback& progress) {
   std::unique_ptr<OutputFile> file = files.CreateOutputFile(name);
-  return file != nullptr && WriteKeptLines(kept, *file, pool, progress) && file->Commit();
+  return file != nullptr &&
+         WriteKeptLines(kept, encoding.bom, encoding.line_end, *file, pool, progress) &&
+         file->Commit();
 }
 
 }  // namespace
@@ -55,21 +58,20 @@ void RunJob(JobHost& host, FileAccess& files) {
   }
   InputPath = host.ReadPathBox();
 
-  // The file text is the bytes before the first NUL; it keeps the read buffer's memory.
   WorkerPool pool(host.Threads());
   JobProgress progress(host);
   ByteBuffer text = files.ReadWholeFile(InputPath, pool, progress.Of(JobStage::read));
-  // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
-  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
-    text.Shrink(static_cast<const char*>(nul) - text.data());
-  }
-  if (text.empty()) {
+  // The text keeps the read buffer's memory, and a byte-order mark before it.
+  const TextEncoding encoding = DetectEncoding(text, pool);
+  text.Shrink(encoding.end);
+  if (encoding.EmptyText()) {
     host.AppendLog(texts::empty_file);
     return;
   }
   host.StageFinished(JobStage::read);
 
-  line_list = SplitText(std::move(text), "\r\n", pool);
+  line_list =
+      SplitText(std::move(text), encoding.bom.size(), encoding.line_end, encoding.rule, pool);
   const std::int32_t line_count = line_list.Count();
   progress.Report(JobStage::split, 1, 1);
   host.StageFinished(JobStage::split);
@@ -87,7 +89,7 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(texts::filter_time + ElapsedText(first_tick, second_tick) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
-  if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, pool,
+  if (WriteOutputFile(files, InputPath + texts::output_suffix, kept, encoding, pool,
                       progress.Of(JobStage::write))) {
     progress.Report(JobStage::write, 1, 1);
     host.StageFinished(JobStage::write);

@@ -2,8 +2,10 @@
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
+#include "job/utf8_check.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -16,10 +18,11 @@ bool IsLeadByte(char byte) {
 // True when `position` begins a character. A byte below 0x80 always ends a character
 // (it is one, or the second byte of one), and from there bytes of 0x80 or above pair
 // up, so an odd run of them just before `position` ends in a first byte whose second
-// byte is at `position`. The run never reaches back past `sync`, which begins one.
-bool BeginsCharacter(const char* text, std::size_t sync, std::size_t position) {
+// byte is at `position`. The run never reaches back past the text's beginning, which
+// begins one.
+bool BeginsCharacter(const char* text, std::size_t position) {
   std::size_t run = 0;
-  while (position - run > sync && IsLeadByte(text[position - run - 1]))
+  while (position - run > 0 && IsLeadByte(text[position - run - 1]))
     ++run;
   return run % 2 == 0;
 }
@@ -40,27 +43,66 @@ void SplitByteByByte(const char* text, std::size_t size, std::string_view separa
   }
 }
 
-// The same scan for the separators that begin in [from, to), jumping from one candidate
-// first byte to the next with memchr. Each found one stands where the step-by-step scan
-// would find it: a separator that cannot overlap itself is found wherever a character
-// begins with it, and whether one begins there depends only on the bytes just before.
+// The ends of the separators that begin in one piece of the text, and whether the
+// two-byte rule would pass over any of them.
+struct PieceEnds {
+  std::vector<std::uint32_t> ends;
+  bool hides_one = false;
+};
+
+// The scan for the separators that begin in [from, to), jumping from one candidate to
+// the next with memchr. Under the two-byte rule each found one stands where the
+// step-by-step scan would find it: a separator that cannot overlap itself is found
+// wherever a character begins with it, and whether one begins there depends only on the
+// bytes just before. One copy for each rule, so the scan itself tests nothing more.
+template <SplitRule rule>
 void SplitBySearch(const char* text, std::size_t size, std::string_view separator, std::size_t from,
-                   std::size_t to, std::vector<std::uint32_t>& ends) {
+                   std::size_t to, PieceEnds& piece) {
   const std::size_t length = separator.size();
   if (size < length)
     return;
   const std::size_t last = std::min(to, size - length + 1);  // past the last candidate
+  // The search goes for the separator's first byte that is not zero: UTF-16 text is full
+  // of zero bytes.
+  const std::size_t key = std::min(separator.find_first_not_of('\0'), length - 1);
+  const char key_byte = separator[key];
+  std::vector<std::uint32_t>& ends = piece.ends;
+  bool hides_one = false;
   while (from < last) {
-    const void* hit = std::memchr(text + from, separator[0], last - from);
+    const void* hit = std::memchr(text + from + key, key_byte, last - from);
     if (hit == nullptr)
       break;
-    const std::size_t q = static_cast<const char*>(hit) - text;
-    if (std::memcmp(text + q, separator.data(), length) == 0 && BeginsCharacter(text, 0, q)) {
+    const std::size_t q = static_cast<const char*>(hit) - text - key;
+    bool counts = std::memcmp(text + q, separator.data(), length) == 0;
+    if (rule == SplitRule::two_byte) {
+      counts = counts && BeginsCharacter(text, q);
+    } else if (rule == SplitRule::whole_units) {
+      counts = counts && q % 2 == 0;
+    } else if (rule == SplitRule::two_byte_unless_utf8) {
+      // One hidden separator is enough to make the text's encoding matter.
+      hides_one = hides_one || (counts && !BeginsCharacter(text, q));
+    }
+    if (counts) {
       from = q + length;
       ends.push_back(static_cast<std::uint32_t>(from));
     } else {
       from = q + 1;
     }
+  }
+  piece.hides_one = hides_one;
+}
+
+void SplitBySearch(const char* text, std::size_t size, std::string_view separator, SplitRule rule,
+                   std::size_t from, std::size_t to, PieceEnds& piece) {
+  switch (rule) {
+    case SplitRule::two_byte:
+      return SplitBySearch<SplitRule::two_byte>(text, size, separator, from, to, piece);
+    case SplitRule::every_separator:
+      return SplitBySearch<SplitRule::every_separator>(text, size, separator, from, to, piece);
+    case SplitRule::whole_units:
+      return SplitBySearch<SplitRule::whole_units>(text, size, separator, from, to, piece);
+    case SplitRule::two_byte_unless_utf8:
+      return SplitBySearch<SplitRule::two_byte_unless_utf8>(text, size, separator, from, to, piece);
   }
 }
 
@@ -76,57 +118,84 @@ bool CannotOverlap(std::string_view separator) {
 
 }  // namespace
 
-LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {
+LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
+                   WorkerPool& pool) {
   auto storage = std::make_shared<LineStorage>();
-  const std::size_t size = text.size();
-  const char* bytes = text.data();
-  storage->separator_length = static_cast<std::uint32_t>(separator.size());
-  if (size > 0) {
+  const std::size_t length = separator.size();
+  storage->separator_length = static_cast<std::uint32_t>(length);
+  const bool in_pieces = !IsLeadByte(separator[0]) && CannotOverlap(separator);
+  assert(in_pieces || rule == SplitRule::two_byte);
+  if (text.size() > begin) {
+    // The scans take positions from the text's beginning; the starts, from the buffer's.
+    const char* bytes = text.data() + begin;
+    const std::size_t size = text.size() - begin;
     // Each worker collects the ends of the separators in its piece of the text; the
     // pieces' ends then go one after another into the start positions.
-    const bool in_pieces = !IsLeadByte(separator[0]) && CannotOverlap(separator);
     const std::int32_t pieces = in_pieces ? pool.size() : 1;
-    std::vector<std::vector<std::uint32_t>> ends(pieces);
+    std::vector<PieceEnds> found(pieces);
     pool.Run([&](std::int32_t w) {
       if (w >= pieces)
         return;
-      ends[w].reserve(size / pieces / 8 + 16);
+      std::vector<std::uint32_t>& ends = found[w].ends;
+      ends.reserve(size / pieces / 8 + 16);
       if (!in_pieces) {
-        SplitByteByByte(bytes, size, separator, ends[w]);
+        SplitByteByByte(bytes, size, separator, ends);
       } else {
         // A separator belongs to the piece it begins in.
-        SplitBySearch(bytes, size, separator, PieceBegin(size, pieces, w),
-                      PieceBegin(size, pieces, w + 1), ends[w]);
+        SplitBySearch(bytes, size, separator, rule, PieceBegin(size, pieces, w),
+                      PieceBegin(size, pieces, w + 1), found[w]);
       }
     });
+    if (rule == SplitRule::two_byte_unless_utf8 &&
+        std::any_of(found.begin(), found.end(), [](const PieceEnds& p) { return p.hides_one; }) &&
+        !IsUtf8(bytes, size, pool)) {
+      // Not UTF-8: the separators the two-byte rule passes over go again.
+      pool.Run([&](std::int32_t w) {
+        if (w >= pieces)
+          return;
+        std::vector<std::uint32_t>& ends = found[w].ends;
+        ends.erase(std::remove_if(
+                       ends.begin(), ends.end(),
+                       [&](std::uint32_t end) { return !BeginsCharacter(bytes, end - length); }),
+                   ends.end());
+      });
+    }
     std::vector<std::size_t> first(pieces + 1, 1);
     for (std::int32_t w = 0; w < pieces; ++w)
-      first[w + 1] = first[w] + ends[w].size();
+      first[w + 1] = first[w] + found[w].ends.size();
     // The bytes after the last separator make the last line, if there are any; the
     // start after it stands where a separator would begin past the end.
-    const std::size_t found = first[pieces] - 1;
-    std::uint32_t last_end = 0;
-    for (std::int32_t w = pieces - 1; w >= 0 && last_end == 0; --w) {
-      if (!ends[w].empty())
-        last_end = ends[w].back();
+    const std::size_t separators = first[pieces] - 1;
+    std::size_t last_end = 0;
+    for (std::int32_t w = pieces - 1; w >= 0; --w) {
+      if (!found[w].ends.empty()) {
+        last_end = found[w].ends.back();
+        break;
+      }
     }
     const bool has_rest = last_end < size;
-    const std::size_t count = found + (has_rest ? 1 : 0);
+    const std::size_t count = separators + (has_rest ? 1 : 0);
     storage->starts.reset(new std::uint32_t[count + 1]);
     PreferLargePages(storage->starts.get(), (count + 1) * sizeof(std::uint32_t));
     storage->line_count = static_cast<std::int32_t>(count);
-    storage->starts[0] = 0;
+    const auto offset = static_cast<std::uint32_t>(begin);
+    storage->starts[0] = offset;
     pool.Run([&](std::int32_t w) {
       if (w >= pieces)
         return;
-      std::copy(ends[w].begin(), ends[w].end(), &storage->starts[first[w]]);
-      std::vector<std::uint32_t>().swap(ends[w]);
+      std::transform(found[w].ends.begin(), found[w].ends.end(), &storage->starts[first[w]],
+                     [offset](std::uint32_t end) { return end + offset; });
+      std::vector<std::uint32_t>().swap(found[w].ends);
     });
     if (has_rest)
-      storage->starts[count] = static_cast<std::uint32_t>(size + separator.size());
+      storage->starts[count] = static_cast<std::uint32_t>(begin + size + length);
   }
   storage->text = std::move(text);
   return LineList(std::move(storage));
+}
+
+LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {
+  return SplitText(std::move(text), 0, separator, SplitRule::two_byte, pool);
 }
 
 LineList SplitText(ByteBuffer text, std::string_view separator) {

@@ -152,6 +152,51 @@ TEST_F(EndToEndTest, ProcessesAWordListAndLogsEveryStage) {
   RemoveFile(input + "_OK.txt");
 }
 
+// The lists Windows' own tools write: Notepad's UTF-8, whose lines ending in a Chinese
+// character of three bytes the two-byte rule would join, and PowerShell's UTF-16.
+TEST_F(EndToEndTest, UnicodeWordListsComeOutInTheirOwnEncoding) {
+  auto utf16le = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string content;
+    int lines, kept;
+    std::string output;
+  } cases[] = {
+      {"UTF-8词表.txt", u8"桃\r\n苹果\r\n桃\r\n\r\n梨子树\r\n苹果\r\n", 6, 3,
+       u8"桃\r\n苹果\r\n梨子树\r\n"},
+      {"UTF-16词表.txt", utf16le(u"桃\r\n苹果\r\n桃\r\n梨\r\n"), 4, 3,
+       utf16le(u"桃\r\n苹果\r\n梨\r\n")},
+  };
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  std::size_t from = start_up_lines.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = folder + "\\" + c.name;
+    WriteFileBytes(input, c.content);
+    RemoveFile(input + "_OK.txt");
+    const std::set<DWORD> threads_before = program.Threads();
+    program.SetPath(input);
+    program.Click(按钮2);
+    ASSERT_GE(program.WaitForLineWhere(IsClosingLine, from), 0);
+    EXPECT_EQ(Slice(program.LogLines(), from), JobLines(input, c.lines, c.kept));
+    EXPECT_EQ(ReadFileBytes(input + "_OK.txt"), c.output);
+    ASSERT_TRUE(program.WaitForThreadsSince(threads_before));
+    from = program.LogLines().size();
+    RemoveFile(input);
+    RemoveFile(input + "_OK.txt");
+  }
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
 TEST_F(EndToEndTest, EmptyPathBoxLogsTheLaunchThenTheError) {
   Program program;
   ASSERT_TRUE(program.Start(program_file));

@@ -1,6 +1,6 @@
-// The job on an in-memory file against a plain reference, with the output's creation,
-// writes and close failing as the input says. Input: one byte of switches, four bytes N,
-// then the file's bytes.
+// The job on an in-memory file, in any encoding it reads, against a plain reference, with
+// the output's creation, writes and close failing as the input says. Input: one byte of
+// switches, four bytes N, then the file's bytes.
 //   switches & 3: 0 nothing fails, 1 the creation fails, 2 writes fail once N mod (the
 //                 output's size + 1) bytes are out, 3 the close (N odd) or the move into
 //                 place (N even) fails
@@ -19,35 +19,13 @@
 #include "support/line_lists.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
+#include "support/reference_text.h"
 #include "texts/program_texts.h"
 
 namespace {
 
 const std::string input_path = "C:\\词表.txt";
 const std::string output_path = input_path + texts::output_suffix;
-
-// The lines of a text as the job must see them: cut at the first NUL, then split at
-// CR LF read left to right, where a byte of 0x80 or more begins a two-byte character
-// and so takes the byte after it, a CR included. A final CR LF ends the last line.
-std::vector<std::string> ReferenceLines(std::string text) {
-  text = text.substr(0, text.find('\0'));
-  std::vector<std::string> lines;
-  std::size_t start = 0, i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      i += 2;
-    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += 2;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size())
-    lines.push_back(text.substr(start));
-  return lines;
-}
 
 }  // namespace
 
@@ -64,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.insert(std::min<std::size_t>(n >> 8, text.size()), long_line);
   }
 
-  const std::vector<std::string> lines = ReferenceLines(text);
+  const ReferenceText reference = ReferenceRead(text);
+  const std::vector<std::string>& lines = reference.lines;
   const std::vector<std::string> kept = FirstOccurrences(lines);
-  std::string output;
-  for (const std::string& line : kept)
-    output += line + "\r\n";
+  const std::string output = reference.Output();
 
   MemoryFiles files;
   files.files[input_path] = text;

@@ -91,8 +91,9 @@ TEST_P(RunJobTest, FilesToLogAndOutput) {
        {},
        1,
        1,
-       "\xFF\xFE"
-       "a\r\n"},
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0",
+                   8)},
       {"lead byte hides a CR LF", "\xB0\r\nx\r\ny\r\n\xB0\r\nx", {}, 3, 2, "\xB0\r\nx\r\ny\r\n"},
       {"GBK words",
        "\xD6\xD0\xCE\xC4\r\n\xB4\xCA\r\n\xD6\xD0\xCE\xC4\r\n",

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "support/line_lists.h"
+#include "support/reference_text.h"
 
 namespace {
 
@@ -21,28 +23,7 @@ ByteBuffer Buffer(const std::string& text) {
 std::vector<std::string> Split(const std::string& text, const std::string& separator = "\r\n",
                                std::int32_t workers = 1) {
   WorkerPool pool(workers);
-  const LineList lines = SplitText(Buffer(text), separator, pool);
-  std::vector<std::string> pieces;
-  for (std::int32_t i = 1; i <= lines.Count(); ++i)
-    pieces.emplace_back(lines.Line(i));
-  return pieces;
-}
-
-// The scan the plain way: one character at a time, a byte of 0x80 or above taking two.
-std::vector<std::string> ReferenceSplit(const std::string& text, const std::string& separator) {
-  std::vector<std::string> pieces;
-  std::size_t p = 0, s = 0;
-  while (p + separator.size() <= text.size()) {
-    if (text.compare(p, separator.size(), separator) == 0) {
-      pieces.push_back(text.substr(s, p - s));
-      p = s = p + separator.size();
-    } else {
-      p += static_cast<unsigned char>(text[p]) >= 0x80 ? 2 : 1;
-    }
-  }
-  if (s < text.size())
-    pieces.push_back(text.substr(s));
-  return pieces;
+  return Lines(SplitText(Buffer(text), separator, pool));
 }
 
 using Pieces = std::vector<std::string>;
@@ -81,6 +62,43 @@ TEST(SplitTextTest, CutsAtSeparatorsThatBeginACharacter) {
   }
 }
 
+// The header's examples of the other rules, and a byte-order mark before the text.
+TEST(SplitTextTest, EachRuleCutsItsWay) {
+  const std::string utf16_line_end("\r\0\n\0", 4);
+  const struct {
+    std::string text;
+    std::size_t begin;
+    std::string separator;
+    SplitRule rule;
+    Pieces pieces;
+  } cases[] = {
+      {"\xE4\xB8\xAD\r\nb", 0, "\r\n", SplitRule::every_separator, {"\xE4\xB8\xAD", "b"}},
+      {"\xEF\xBB\xBF\xE4\xB8\xAD\r\n", 3, "\r\n", SplitRule::every_separator, {"\xE4\xB8\xAD"}},
+      {"\xE4\xB8\xAD\r\nb", 0, "\r\n", SplitRule::two_byte_unless_utf8, {"\xE4\xB8\xAD", "b"}},
+      {"\xE4\xB8\xAD\r\nb\xFF",
+       0,
+       "\r\n",
+       SplitRule::two_byte_unless_utf8,
+       {"\xE4\xB8\xAD\r\nb\xFF"}},
+      {std::string("a\0\r\0\n\0b\0", 8),
+       0,
+       utf16_line_end,
+       SplitRule::whole_units,
+       {std::string("a\0", 2), std::string("b\0", 2)}},
+      {std::string("A\r\0\n\0B", 6),
+       0,
+       utf16_line_end,
+       SplitRule::whole_units,
+       {std::string("A\r\0\n\0B", 6)}},
+      {std::string("\xFF\xFE\r\0\n\0", 6), 2, utf16_line_end, SplitRule::whole_units, {""}},
+  };
+  WorkerPool pool(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(Lines(SplitText(Buffer(c.text), c.begin, c.separator, c.rule, pool)), c.pieces);
+  }
+}
+
 // Several workers cut the text into pieces whose borders fall anywhere: inside a
 // separator, inside a character, inside a run of lead bytes.
 TEST(SplitTextTest, AgreesWithTheCharacterByCharacterScan) {
@@ -94,7 +112,7 @@ TEST(SplitTextTest, AgreesWithTheCharacterByCharacterScan) {
           ch = alphabet[random() % sizeof alphabet];
         SCOPED_TRACE(::testing::PrintToString(text) + " at " + ::testing::PrintToString(separator) +
                      " with " + std::to_string(workers));
-        ASSERT_EQ(Split(text, separator, workers), ReferenceSplit(text, separator));
+        ASSERT_EQ(Split(text, separator, workers), ReferenceSplit(text, separator, true));
       }
     }
   }
@@ -106,7 +124,7 @@ TEST(SplitTextTest, WorkersAgreeOnALongMixedText) {
   std::string text(300000, ' ');
   for (char& ch : text)
     ch = alphabet[random() % sizeof alphabet];
-  const std::vector<std::string> expected = ReferenceSplit(text, "\r\n");
+  const std::vector<std::string> expected = ReferenceSplit(text, "\r\n", true);
   for (const std::int32_t workers : {2, 7, 16})
     EXPECT_EQ(Split(text, "\r\n", workers), expected) << workers;
 }

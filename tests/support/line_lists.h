@@ -39,6 +39,13 @@ inline std::vector<std::string> FirstOccurrences(const std::vector<std::string>&
   return kept;
 }
 
+inline std::vector<std::string> Lines(const LineList& list) {
+  std::vector<std::string> lines;
+  for (std::int32_t i = 1; i <= list.Count(); ++i)
+    lines.emplace_back(list.Line(i));
+  return lines;
+}
+
 inline std::vector<std::string> Lines(const KeptList& kept) {
   std::vector<std::string> lines;
   for (std::int32_t i = 1; i <= kept.Count(); ++i)

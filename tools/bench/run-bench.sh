@@ -5,8 +5,9 @@
 # build/bench/bench.png (seconds against lines).
 #
 # Settings, from the environment (or the make command line):
-#   BENCH_SIZES  corpora, space-separated, each LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED]]]
-#                as txtdedup-corpus takes them (default: the standard set below)
+#   BENCH_SIZES  corpora, space-separated, each
+#                LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED[,ENCODING]]]] as txtdedup-corpus
+#                takes them, ENCODING its --encoding (default: the standard set below)
 #   BENCH_RUNS   runs per tool and corpus, the median is reported (default 5)
 #   BENCH_SLOW_PEERS_MAX_LINES  mawk and gawk only on corpora up to this many lines
 #                (default 10000000: on 50M lines they take minutes)
@@ -21,8 +22,8 @@ cd "$(dirname "$0")/../.."
 # gawk would decode the GBK corpora as characters.
 export LC_ALL=C
 
-sizes=("1000000,0.3,0.0,4" "10000000,0.3,0.0,1" "10000000,0.3,1.0,2" "50000000,0.3,0.0,3"
-       "100000000,0.3,0.0,5")
+sizes=("1000000,0.3,0.0,4" "10000000,0.3,0.0,1" "10000000,0.3,1.0,2" "10000000,0.3,1.0,2,utf-8"
+       "50000000,0.3,0.0,3" "100000000,0.3,0.0,5")
 [[ -z ${BENCH_SIZES:-} ]] || read -r -a sizes <<<"$BENCH_SIZES"
 runs=${BENCH_RUNS:-5}
 slow_peers_max_lines=${BENCH_SLOW_PEERS_MAX_LINES:-10000000}
@@ -74,9 +75,10 @@ human_lines() { # 1000000 -> 1M, 200000 -> 200k, 1500000 -> 1.5M
                          else if (n >= 1e3) { n /= 1e3; unit = "k" }
                          s = sprintf("%.3f", n); sub(/\.?0+$/, "", s); print s unit }'
 }
-corpus_kind() {
-  awk -v g="$1" 'BEGIN { if (g <= 0) print "ASCII"; else if (g >= 1) print "GBK"
-                         else printf "GBK %g%%\n", g * 100 }'
+corpus_kind() { # gbk_share encoding
+  awk -v g="$1" -v e="$2" 'BEGIN { c = (e == "gbk") ? "GBK" : toupper(e)
+                                   if (g <= 0) print "ASCII"; else if (g >= 1) print c
+                                   else printf "%s %g%%\n", c, g * 100 }'
 }
 free_bytes() { df -B1 --output=avail "$bench_dir" | tail -n 1; }
 gigabytes() { awk -v b="$1" 'BEGIN { printf "%.1f GB", b / 1e9 }'; }
@@ -84,21 +86,25 @@ gigabytes() { awk -v b="$1" 'BEGIN { printf "%.1f GB", b / 1e9 }'; }
 corpora=()                             # ids, in the order given
 declare -A corpus_file corpus_name corpus_lines corpus_args corpus_bytes corpus_skipped corpus_ascii
 for entry in "${sizes[@]}"; do
-  IFS=, read -r lines repeat gbk seed extra <<<"$entry"
+  IFS=, read -r lines repeat gbk seed encoding extra <<<"$entry"
   [[ $lines =~ ^[1-9][0-9]*$ && -z ${extra:-} ]] ||
-    die "BENCH_SIZES entry '$entry' is not LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED]]]"
-  repeat=${repeat:-0.3} gbk=${gbk:-0.0} seed=${seed:-1}
+    die "BENCH_SIZES entry '$entry' is not LINES[,REPEAT_SHARE[,GBK_SHARE[,SEED[,ENCODING]]]]"
+  repeat=${repeat:-0.3} gbk=${gbk:-0.0} seed=${seed:-1} encoding=${encoding:-gbk}
   id="$lines-$repeat-$gbk-$seed"
+  [[ $encoding == gbk ]] || id+="-$encoding"
   corpora+=("$id")
   corpus_file[$id]=$corpus_dir/corpus-$id.txt
-  corpus_name[$id]="$(human_lines "$lines") $(corpus_kind "$gbk")"
+  corpus_name[$id]="$(human_lines "$lines") $(corpus_kind "$gbk" "$encoding")"
   corpus_lines[$id]=$lines
   corpus_args[$id]="$lines $repeat $gbk $seed"
+  [[ $encoding == gbk ]] || corpus_args[$id]="--encoding $encoding ${corpus_args[$id]}"
   corpus_ascii[$id]=$(awk -v g="$gbk" 'BEGIN { print (g <= 0) ? 1 : 0 }')
 
-  # About 12.5 bytes a line at most; each run writes up to one more file of that size, and
-  # sort -u as much again in temporary files.
-  estimate=$((lines * 13))
+  # About 12.5 bytes a line at most (15 in UTF-8 or UTF-16); each run writes up to one more
+  # file of that size, and sort -u as much again in temporary files.
+  per_line=13
+  [[ $encoding == gbk ]] || per_line=16
+  estimate=$((lines * per_line))
   needed=$((2 * estimate + 256 * 1024 * 1024))
   [[ -f ${corpus_file[$id]} ]] || needed=$((needed + estimate))
   if (($(free_bytes) < needed)); then
@@ -110,7 +116,8 @@ for entry in "${sizes[@]}"; do
   if [[ ! -f ${corpus_file[$id]} ]]; then
     echo "Generating ${corpus_name[$id]} (txtdedup-corpus ${corpus_args[$id]})"
     # Written aside and renamed, so that an interrupted run leaves no half corpus cached.
-    "$corpus_tool" "$lines" "$repeat" "$gbk" "$seed" >"${corpus_file[$id]}.part"
+    read -r -a corpus_arguments <<<"${corpus_args[$id]}"
+    "$corpus_tool" "${corpus_arguments[@]}" >"${corpus_file[$id]}.part"
     mv "${corpus_file[$id]}.part" "${corpus_file[$id]}"
   fi
   corpus_bytes[$id]=$(stat -c %s "${corpus_file[$id]}")

@@ -1,0 +1,75 @@
+#include "job/text_encoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/byte_buffer.h"
+#include "base/worker_pool.h"
+#include "job/utf8_check.h"
+
+namespace {
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+constexpr std::string_view utf16le_bom = "\xFF\xFE";
+constexpr std::string_view utf16be_bom = "\xFE\xFF";
+
+bool StartsWith(const char* bytes, std::size_t size, std::string_view prefix) {
+  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
+}
+
+// Where the first U+0000 unit at or after `begin` is, or the end of the last whole unit.
+// Eight bytes at a step: a unit is zero where subtracting one borrows from its top bit
+// while the unit itself had none. Each worker searches a piece of whole units; the
+// earliest find counts.
+std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size, WorkerPool& pool) {
+  const std::size_t units = (size - begin) / 2;
+  const std::int32_t pieces = pool.size();
+  std::vector<std::size_t> found(pieces, size);  // none: to the end, an odd last byte included
+  pool.Run([&](std::int32_t w) {
+    const std::size_t from = begin + 2 * PieceBegin(units, pieces, w);
+    const std::size_t to = begin + 2 * PieceBegin(units, pieces, w + 1);
+    std::size_t p = from;
+    for (; p + 8 <= to; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + p, 8);
+      if (((word - 0x0001000100010001u) & ~word & 0x8000800080008000u) != 0)
+        break;
+    }
+    for (; p < to; p += 2) {
+      if (bytes[p] == 0 && bytes[p + 1] == 0) {
+        found[w] = p;
+        return;
+      }
+    }
+  });
+  return *std::min_element(found.begin(), found.end());
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool) {
+  const char* bytes = file.data();
+  const std::size_t size = file.size();
+  TextEncoding encoding;
+  if (StartsWith(bytes, size, utf16le_bom) || StartsWith(bytes, size, utf16be_bom)) {
+    const bool little_endian = StartsWith(bytes, size, utf16le_bom);
+    encoding.bom = little_endian ? utf16le_bom : utf16be_bom;
+    encoding.end = FindZeroUnit(bytes, encoding.bom.size(), size, pool);
+    encoding.rule = SplitRule::whole_units;
+    encoding.line_end = little_endian ? crlf_utf16le : crlf_utf16be;
+    return encoding;
+  }
+  // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
+  const void* nul = size == 0 ? nullptr : std::memchr(bytes, '\0', size);
+  encoding.end = nul == nullptr ? size : static_cast<const char*>(nul) - bytes;
+  if (StartsWith(bytes, encoding.end, utf8_bom)) {
+    if (IsUtf8(bytes, encoding.end, pool)) {
+      encoding.bom = utf8_bom;
+      encoding.rule = SplitRule::every_separator;
+    } else {
+      encoding.rule = SplitRule::two_byte;  // known now not to be UTF-8
+    }
+  }
+  return encoding;
+}

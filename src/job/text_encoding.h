@@ -1,0 +1,36 @@
+// How the job reads a file's bytes as text. A byte-order mark at the start names the
+// encoding:
+//   FF FE, FE FF  UTF-16, little- or big-endian: the text is the 16-bit units after the
+//                 mark up to the first U+0000, and lines end at U+000D U+000A;
+//   EF BB BF      UTF-8, when the text after it is valid UTF-8: lines end at every CR LF;
+//   none          the bytes before the first NUL, lines ending at CR LF: every one when
+//                 the text is valid UTF-8, else as the ANSI code page's two-byte
+//                 characters let them.
+// The output keeps the encoding: the mark first, then each line and its line end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "job/split_text.h"
+
+class ByteBuffer;
+class WorkerPool;
+
+// The line ends, which also end every line of the output.
+inline constexpr std::string_view crlf = "\r\n";
+inline constexpr std::string_view crlf_utf16le{"\r\0\n\0", 4};
+inline constexpr std::string_view crlf_utf16be{"\0\r\0\n", 4};
+
+struct TextEncoding {
+  std::string_view bom;  // the file's byte-order mark, or empty
+  std::size_t end = 0;   // the text is the file's bytes [bom.size(), end)
+  SplitRule rule = SplitRule::two_byte_unless_utf8;
+  std::string_view line_end = crlf;
+
+  bool EmptyText() const { return end == bom.size(); }
+};
+
+// The encoding of a file's bytes, and where its text ends. The pool's workers check a
+// large text in pieces.
+TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool);

@@ -1,0 +1,242 @@
+#include "job/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "job/job_state.h"
+#include "job/run_job.h"
+#include "job/utf8_check.h"
+#include "support/job_tables.h"
+#include "support/line_lists.h"
+#include "support/memory_files.h"
+#include "support/recording_host.h"
+#include "support/reference_text.h"
+#include "support/split_mix_random.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+// The bytes of UTF-16 text in either byte order.
+std::string Utf16(const std::u16string& text, bool little_endian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += little_endian ? low : high;
+    bytes += little_endian ? high : low;
+  }
+  return bytes;
+}
+std::string Le(const std::u16string& text) {
+  return Utf16(text, true);
+}
+std::string Be(const std::u16string& text) {
+  return Utf16(text, false);
+}
+
+const std::string le_bom = "\xFF\xFE", be_bom = "\xFE\xFF", utf8_bom = "\xEF\xBB\xBF";
+
+class TextEncodingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { PrepareJobTables(); }
+  void TearDown() override { ReleaseJobState(); }
+
+  // Runs the job on `file` and checks its lines, log and output against the reference.
+  static void RunAgainstTheReference(const std::string& file, std::int32_t workers) {
+    const std::string path = "C:\\list.txt";
+    const ReferenceText reference = ReferenceRead(file);
+    MemoryFiles files;
+    files.files[path] = file;
+    RecordingHost host(path, workers);
+    RunJob(host, files);
+    const auto output = files.files.find(path + texts::output_suffix);
+    if (reference.lines.empty()) {
+      EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
+      EXPECT_TRUE(output == files.files.end());
+      return;
+    }
+    EXPECT_EQ(Lines(line_list), reference.lines);
+    EXPECT_EQ(host.log.back(),
+              texts::write_done + path + texts::output_suffix + texts::write_done_end);
+    ASSERT_TRUE(output != files.files.end());
+    EXPECT_EQ(output->second, reference.Output());
+  }
+};
+
+TEST_F(TextEncodingTest, EachEncodingAsThePlainReadingHasIt) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string bom;
+    std::vector<std::string> lines;  // none: an empty text
+  } cases[] = {
+      {"UTF-8, lines ending in characters of 1, 2, 3 and 4 bytes",
+       u8"a\r\né\r\n中\r\né中\r\n😀\r\n中",
+       "",
+       {"a", u8"é", u8"中", u8"é中", u8"😀", u8"中"}},
+      {"UTF-8 with a BOM, the first line matching a later one",
+       utf8_bom + u8"中\r\nx\r\n中\r\n",
+       utf8_bom,
+       {u8"中", "x", u8"中"}},
+      {"UTF-8 with a BOM, no line to keep", utf8_bom + "\r\n\r\n", utf8_bom, {"", ""}},
+      {"a BOM only", utf8_bom, utf8_bom, {}},
+      {"a BOM before a NUL", utf8_bom + std::string("\0a", 2), utf8_bom, {}},
+      {"UTF-8 but for one stray byte", u8"中\r\n中\r\n\xFF", "", {u8"中\r\n中\r\n\xFF"}},
+      {"a BOM before text that is not UTF-8: part of the first line",
+       utf8_bom + u8"中\r\n中\r\n\xED\xA0\x80",
+       "",
+       {utf8_bom + u8"中", u8"中\r\n\xED\xA0\x80"}},
+      {"GBK",
+       "\xD6\xD0\xCE\xC4\r\n\xB4\xCA\r\n\xD6\xD0\xCE\xC4",
+       "",
+       {"\xD6\xD0\xCE\xC4", "\xB4\xCA", "\xD6\xD0\xCE\xC4"}},
+      {"ANSI text whose lead byte hides a CR LF", "\xB0\r\nx\r\ny", "", {"\xB0\r\nx", "y"}},
+      {"ASCII, LF-only lines are one", "a\r\nb\nc\r\na", "", {"a", "b\nc", "a"}},
+      {"UTF-16 LE", le_bom + Le(u"中\r\n词\r\n中\r\n"), le_bom, {Le(u"中"), Le(u"词"), Le(u"中")}},
+      {"UTF-16 BE", be_bom + Be(u"中\r\n词\r\n中"), be_bom, {Be(u"中"), Be(u"词"), Be(u"中")}},
+      {"UTF-16, a lone CR or LF unit stays",
+       le_bom + Le(u"a\rb\r\nc\n\r\n"),
+       le_bom,
+       {Le(u"a\rb"), Le(u"c\n")}},
+      {"UTF-16, 0D 00 0A 00 across two units",
+       le_bom + Le(u"\u0D41\u0A00\u4200"),
+       le_bom,
+       {Le(u"\u0D41\u0A00\u4200")}},
+      {"UTF-16, U+0000 ends the text, 00 00 across two units does not",
+       be_bom + Be(u"\u4100\u0042\r\n") + std::string("\0\0", 2) + Be(u"x\r\n"),
+       be_bom,
+       {Be(u"\u4100\u0042")}},
+      {"UTF-16, an odd last byte",
+       le_bom + Le(u"x\r\ny") + "z",
+       le_bom,
+       {Le(u"x"), Le(u"y") + "z"}},
+      {"UTF-16, no line to keep", le_bom + Le(u"\r\n"), le_bom, {""}},
+      {"UTF-16 LE, a BOM only", le_bom, le_bom, {}},
+      {"UTF-16 BE, U+0000 first", be_bom + std::string("\0\0", 2) + Be(u"x"), be_bom, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReferenceText reference = ReferenceRead(c.file);
+    ASSERT_EQ(reference.lines, c.lines);
+    if (!c.lines.empty()) {
+      ASSERT_EQ(reference.bom, c.bom);
+    }
+    for (const std::int32_t workers : {1, 2, 7}) {
+      SCOPED_TRACE(workers);
+      RunAgainstTheReference(c.file, workers);
+    }
+  }
+}
+
+// Short texts, so that with several workers the pieces' borders fall inside characters,
+// line ends and units.
+TEST_F(TextEncodingTest, MixedTextsAsThePlainReadingHasThem) {
+  const std::vector<std::string> utf8 = {"\r\n", "\r\n", "\r", "\n", "a", u8"é", u8"中", u8"😀"};
+  const std::vector<std::string> stray = {
+      "\xFF",     "\xB0\xA1",        "\xB0", std::string(1, '\0'), "\xED\xA0\x80",
+      "\xC0\xAF", "\xF4\x90\x80\x80"};
+  const std::vector<std::string> units = {
+      Le(u"\r"), Le(u"\n"), Le(u"\r\n"), Be(u"\r\n"), Le(u"a"), Le(u"中"), std::string("\0\0", 2),
+      "x"};
+  const std::vector<std::string> starts = {"", "", utf8_bom, le_bom, be_bom};
+  Random random(13);
+  for (int round = 0; round < 300; ++round) {
+    const std::string start = starts[random.Below(starts.size())];
+    const bool in_units = start == le_bom || start == be_bom;
+    std::string file = start;
+    for (std::uint64_t n = random.Below(30); n > 0; --n) {
+      if (in_units) {
+        file += units[random.Below(units.size())];
+      } else if (random.Below(40) == 0) {
+        file += stray[random.Below(stray.size())];
+      } else {
+        file += utf8[random.Below(utf8.size())];
+      }
+    }
+    SCOPED_TRACE(::testing::PrintToString(file));
+    for (const std::int32_t workers : {1, 2, 7}) {
+      SCOPED_TRACE(workers);
+      RunAgainstTheReference(file, workers);
+      if (HasFatalFailure() || HasNonfatalFailure())
+        return;
+    }
+  }
+}
+
+// The edges of what RFC 3629 allows, at the ends of the ranges of each lead byte.
+TEST(Utf8CheckTest, AcceptsExactlyWhatRfc3629Allows) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII text", true},
+      {"\xC2\x80", true},
+      {"\xDF\xBF", true},
+      {"\xC1\xBF", false},  // overlong
+      {"\xE0\xA0\x80", true},
+      {"\xE0\x9F\xBF", false},  // overlong
+      {"\xED\x9F\xBF", true},
+      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\xF0\x8F\xBF\xBF", false},  // overlong
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\x80", false},
+      {"a\xE4\xB8", false},  // cut off at the end
+      {"\xE4\xB8\xAD\xAD", false},
+      {"\xE4\x41\xAD", false},
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(ReferenceIsUtf8(c.text), c.valid);
+    // The case at every place in a block of sixteen bytes, and in the pieces of a few
+    // workers.
+    for (const std::int32_t workers : {1, 2, 7}) {
+      WorkerPool pool(workers);
+      for (std::size_t pad = 0; pad < 34; ++pad) {
+        const std::string text = std::string(pad, 'a') + c.text + u8"中文词表";
+        EXPECT_EQ(IsUtf8(text.data(), text.size(), pool), c.valid) << workers << " " << pad;
+      }
+    }
+  }
+}
+
+// Valid characters at the ends of their ranges, now and then one odd byte among them.
+TEST(Utf8CheckTest, AgreesWithTheDecodingCheck) {
+  const std::vector<std::string> characters = {"a",
+                                               u8"é",
+                                               u8"中",
+                                               u8"😀",
+                                               "\xC2\x80",
+                                               "\xE0\xA0\x80",
+                                               "\xED\x9F\xBF",
+                                               "\xEF\xBF\xBF",
+                                               "\xF0\x90\x80\x80",
+                                               "\xF4\x8F\xBF\xBF",
+                                               "\r\n"};
+  const std::string odd_bytes = "\x80\x8F\x90\x9F\xA0\xBF\xC1\xC2\xE0\xED\xF0\xF4\xF5\xFF";
+  Random random(21);
+  WorkerPool one(1), three(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (std::uint64_t n = random.Below(40); n > 0; --n) {
+      if (random.Below(30) == 0) {
+        text += odd_bytes[random.Below(odd_bytes.size())];
+      } else {
+        text += characters[random.Below(characters.size())];
+      }
+    }
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const bool valid = ReferenceIsUtf8(text);
+    ASSERT_EQ(IsUtf8(text.data(), text.size(), one), valid);
+    ASSERT_EQ(IsUtf8(text.data(), text.size(), three), valid);
+  }
+}
+
+}  // namespace
