@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+// Writes a zero into every page of fresh memory, so that the system maps each page in at
+// its first write. A read into a page that has not been written yet may fault twice:
+// once mapping the shared zero page for a probe that reads it, and once more, with a
+// flush of every processor's address cache, when the data is written.
+void TouchPages(char* bytes, std::int64_t size) {
+  constexpr std::int64_t page = 4096;
+  for (std::int64_t at = 0; at < size; at += page)
+    bytes[at] = 0;
+}
+
+}  // namespace
+
 void ReadInPieces(ByteBuffer& buffer, WorkerPool& pool,
                   const std::function<std::int64_t(std::int32_t, std::int64_t, char*,
                                                    std::int64_t)>& read_piece) {
@@ -16,6 +30,7 @@ void ReadInPieces(ByteBuffer& buffer, WorkerPool& pool,
     if (w >= pieces)
       return;
     const std::int64_t begin = PieceBegin(size, pieces, w);
+    TouchPages(buffer.data() + begin, PieceBegin(size, pieces, w + 1) - begin);
     arrived[w] =
         read_piece(w, begin, buffer.data() + begin, PieceBegin(size, pieces, w + 1) - begin);
   });
