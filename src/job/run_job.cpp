@@ -1,9 +1,9 @@
 #include "job/run_job.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "filter/filter_duplicates.h"
+#include "job/find_byte.h"
 #include "job/job_state.h"
 #include "job/kept_output.h"
 #include "job/split_text.h"
@@ -56,10 +56,7 @@ void RunJob(JobHost& host, FileAccess& files) {
   // The file text is the bytes before the first NUL; it keeps the read buffer's memory.
   WorkerPool pool(host.Threads());
   ByteBuffer text = files.ReadWholeFile(InputPath, pool);
-  // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
-  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
-    text.Shrink(static_cast<const char*>(nul) - text.data());
-  }
+  text.Shrink(FindFirstByte(text.data(), text.size(), '\0', pool));
   if (text.empty()) {
     host.AppendLog(texts::empty_file);
     return;
