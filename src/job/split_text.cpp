@@ -1,6 +1,7 @@
 #include "job/split_text.h"
 
 #include "filter/large_pages.h"
+#include "job/find_byte.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,15 @@ bool BeginsCharacter(const char* text, std::size_t sync, std::size_t position) {
   return run % 2 == 0;
 }
 
+// Compared here rather than by memcmp: a separator is a byte or two.
+bool SameBytes(const char* a, const char* b, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (a[k] != b[k])
+      return false;
+  }
+  return true;
+}
+
 // The scan step by step, for separators whose first byte would itself begin a
 // two-byte character; the job never passes one.
 void SplitByteByByte(const char* text, std::size_t size, std::string_view separator,
@@ -40,7 +50,7 @@ void SplitByteByByte(const char* text, std::size_t size, std::string_view separa
 }
 
 // The same scan for the separators that begin in [from, to), jumping from one candidate
-// first byte to the next with memchr. Each found one stands where the step-by-step scan
+// first byte to the next. Each found one stands where the step-by-step scan
 // would find it: a separator that cannot overlap itself is found wherever a character
 // begins with it, and whether one begins there depends only on the bytes just before.
 void SplitBySearch(const char* text, std::size_t size, std::string_view separator, std::size_t from,
@@ -50,11 +60,11 @@ void SplitBySearch(const char* text, std::size_t size, std::string_view separato
     return;
   const std::size_t last = std::min(to, size - length + 1);  // past the last candidate
   while (from < last) {
-    const void* hit = std::memchr(text + from, separator[0], last - from);
+    const char* hit = FindByteNear(text + from, text + last, separator[0]);
     if (hit == nullptr)
       break;
-    const std::size_t q = static_cast<const char*>(hit) - text;
-    if (std::memcmp(text + q, separator.data(), length) == 0 && BeginsCharacter(text, 0, q)) {
+    const std::size_t q = hit - text;
+    if (SameBytes(text + q + 1, separator.data() + 1, length - 1) && BeginsCharacter(text, 0, q)) {
       from = q + length;
       ends.push_back(static_cast<std::uint32_t>(from));
     } else {
