@@ -1,6 +1,7 @@
 #include "job/kept_output.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,11 +73,21 @@ std::vector<Piece> CutIntoPieces(const KeptList& kept, WorkerPool& pool) {
   return pieces;
 }
 
+// Room after a piece's bytes in its buffer, for the copies of short lines below.
+constexpr std::size_t short_line = 16;
+
+// A short line, as most are, is copied as a whole block of short_line bytes, which takes
+// no call: what it copies past the line's end is overwritten next, or lies in the
+// buffer's room. It never reads past the end of the text.
 void Assemble(const KeptList& kept, const Piece& piece, char* out) {
   const LineStorage& lines = kept.storage();
+  const char* const text_end = lines.text.data() + lines.text.size();
   kept.ForEach(piece.first_word, piece.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
-    std::memcpy(out, text.data(), text.size());
+    if (text.size() <= short_line && text_end - text.data() >= std::ptrdiff_t{short_line})
+      std::memcpy(out, text.data(), short_line);
+    else
+      std::memcpy(out, text.data(), text.size());
     out += text.size();
     *out++ = '\r';
     *out++ = '\n';
@@ -106,7 +117,7 @@ bool WriteKeptLines(const KeptList& kept, OutputFile& file, WorkerPool& pool) {
   const std::int32_t per_round = std::clamp<std::int32_t>(workers - 1, 1, most_assemblers);
   std::vector<std::unique_ptr<char[]>> buffers(2 * per_round);
   for (auto& buffer : buffers)
-    buffer.reset(new char[piece_bytes]);
+    buffer.reset(new char[piece_bytes + short_line]);
   PieceWriter writer(file);
 
   auto assemble_round = [&](std::int64_t round, std::int32_t slot) {
