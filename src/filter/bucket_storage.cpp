@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <new>
+#include <vector>
 
 // A slab's header; its slots follow it. Each slot is a pointer to the slab, then the
 // array, so that releasing an array finds its slab. A slot is done once it has been
@@ -21,8 +23,50 @@ struct Slab {
 
 namespace {
 
+// A shared slab's size, header included; a one-array slab is as large as its array.
 constexpr std::size_t slab_bytes = 64 * 1024;
 constexpr std::size_t slab_header = (sizeof(Slab) + 15) / 16 * 16;
+
+// Shared slabs are all one size, so a freed one serves any capacity next. They come
+// from the system 4 MiB at a time and are never given back: a pass releases and takes
+// hundreds of thousands of them, and each heap call for a block that size takes the
+// heap's lock and searches its free blocks. Taking and giving back here take a lock
+// that is held for a few instructions.
+class SlabPool {
+ public:
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      void* slab = free_.back();
+      free_.pop_back();
+      return slab;
+    }
+    if (fresh_left_ == 0) {
+      fresh_ = static_cast<char*>(::operator new(slabs_per_block* slab_bytes));
+      fresh_left_ = slabs_per_block;
+    }
+    --fresh_left_;
+    return fresh_ + fresh_left_ * slab_bytes;
+  }
+
+  void Give(void* slab) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(slab);
+  }
+
+ private:
+  static constexpr std::size_t slabs_per_block = 64;
+  std::mutex mutex_;
+  std::vector<void*> free_;
+  char* fresh_ = nullptr;  // the block that slabs never handed out are cut from
+  std::size_t fresh_left_ = 0;
+};
+
+// Made once and kept to the end of the process, like the buckets' arrays in its slabs.
+SlabPool& Pool() {
+  static SlabPool* const pool = new SlabPool;
+  return *pool;
+}
 
 std::size_t SlotBytes(std::int32_t capacity) {
   return sizeof(Slab*) + (static_cast<std::size_t>(capacity) * 4 + 7) / 8 * 8;
@@ -30,7 +74,7 @@ std::size_t SlotBytes(std::int32_t capacity) {
 
 // Arrays too large to share a slab with a few others get a slab of their own.
 std::int32_t SlotsPerSlab(std::int32_t capacity) {
-  const std::size_t slots = slab_bytes / SlotBytes(capacity);
+  const std::size_t slots = (slab_bytes - slab_header) / SlotBytes(capacity);
   return slots >= 4 ? static_cast<std::int32_t>(slots) : 1;
 }
 
@@ -40,14 +84,18 @@ std::int32_t RoomFor(std::int32_t capacity) {
 }
 
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
-  char* memory = new char[slab_header + slots * SlotBytes(capacity)];
+  void* memory = slots == 1 ? new char[slab_header + SlotBytes(capacity)] : Pool().Take();
   return new (memory) Slab(capacity, slots);
 }
 
 void MarkDone(Slab* slab, std::int32_t slots) {
   if (slab->done.fetch_add(slots) + slots == slab->slots) {
+    const bool shared = slab->slots > 1;
     slab->~Slab();
-    delete[] reinterpret_cast<char*>(slab);
+    if (shared)
+      Pool().Give(slab);
+    else
+      delete[] reinterpret_cast<char*>(slab);
   }
 }
 

@@ -1,10 +1,12 @@
 // Memory for the buckets' arrays (4-byte entries). Arrays of one capacity are handed out
-// from slabs that hold many of them, and a slab goes back to the heap once every array
-// in it has been released.
+// from slabs that hold many of them, and a slab is free for arrays of any capacity once
+// every array in it has been released. An array too large to share a slab has one of its
+// own, which goes back to the heap.
 //
-// Why not the heap for each array: a pass grows its 131072 arrays in lockstep, so each
-// growth step leaves tens of thousands of freed blocks of the previous size behind. A heap
-// that walks its free lists in order (Wine's does) then spends minutes skipping them.
+// Why not the heap for each array, or for each slab: a pass grows its 131072 arrays in
+// lockstep, so each growth step leaves tens of thousands of freed blocks of the previous
+// size behind. A heap that walks its free lists in order (Wine's does) then spends
+// minutes skipping them, and every thread of the pass waits for the heap's lock.
 //
 // Threads: each thread that grows buckets hands arrays out from an arena of its own, so
 // handing out takes no lock; an array may be released on any thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -77,13 +78,23 @@ std::vector<Block> CutIntoBlocks(const KeptList& kept, std::size_t line_end_size
   return blocks;
 }
 
-// The line end's length is fixed at compile time, so that its copy is one store.
+// Room after a block's bytes in its buffer, for the copies of short lines below.
+constexpr std::size_t short_line = 16;
+
+// The line end's length is fixed at compile time, so that its copy is one store. A short
+// line, as most are, is copied as a whole block of short_line bytes, which takes no call:
+// what it copies past the line's end is overwritten next, or lies in the buffer's room.
+// It never reads past the end of the text.
 template <std::size_t line_end_size>
 void AssembleLines(const KeptList& kept, const Block& block, const char* line_end, char* out) {
   const LineStorage& lines = kept.storage();
+  const char* const text_end = lines.text.data() + lines.text.size();
   kept.ForEach(block.first_word, block.end_word, [&](std::int32_t line) {
     const std::string_view text = lines.Line(line);
-    std::memcpy(out, text.data(), text.size());
+    if (text.size() <= short_line && text_end - text.data() >= std::ptrdiff_t{short_line})
+      std::memcpy(out, text.data(), short_line);
+    else
+      std::memcpy(out, text.data(), text.size());
     out += text.size();
     std::memcpy(out, line_end, line_end_size);
     out += line_end_size;
@@ -128,7 +139,7 @@ bool WriteKeptLines(const KeptList& kept, std::string_view bom, std::string_view
   const std::int32_t per_round = std::clamp<std::int32_t>(workers - 1, 1, most_assemblers);
   std::vector<std::unique_ptr<char[]>> buffers(2 * per_round);
   for (auto& buffer : buffers)
-    buffer.reset(new char[block_bytes]);
+    buffer.reset(new char[block_bytes + short_line]);
   BlockWriter writer(file);
   if (!bom.empty())
     writer.Write(bom.data(), bom.size());

@@ -7,6 +7,20 @@
 #include "base/byte_buffer.h"
 #include "base/worker_pool.h"
 
+namespace {
+
+// Writes a zero into every page of fresh memory, so that the system maps each page in at
+// its first write. A read into a page that has not been written yet may fault twice:
+// once mapping the shared zero page for a probe that reads it, and once more, with a
+// flush of every processor's address cache, when the data is written.
+void TouchPages(char* bytes, std::int64_t size) {
+  constexpr std::int64_t page = 4096;
+  for (std::int64_t at = 0; at < size; at += page)
+    bytes[at] = 0;
+}
+
+}  // namespace
+
 void ReadInPieces(
     ByteBuffer& buffer, WorkerPool& pool,
     const std::function<std::int64_t(std::int32_t, std::int64_t, char*, std::int64_t)>& read_piece,
@@ -29,6 +43,7 @@ void ReadInPieces(
     const std::int64_t end = PieceBegin(size, pieces, w + 1);
     for (std::int64_t at = PieceBegin(size, pieces, w); at < end;) {
       const std::int64_t wanted = std::min(block_bytes, end - at);
+      TouchPages(buffer.data() + at, wanted);
       const std::int64_t got = read_piece(w, at, buffer.data() + at, wanted);
       if (got < 0) {
         arrived[w] = -1;

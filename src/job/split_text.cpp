@@ -2,6 +2,7 @@
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
+#include "job/find_byte.h"
 #include "job/utf8_check.h"
 
 #include <algorithm>
@@ -25,6 +26,15 @@ bool BeginsCharacter(const char* text, std::size_t position) {
   while (position - run > 0 && IsLeadByte(text[position - run - 1]))
     ++run;
   return run % 2 == 0;
+}
+
+// Compared here rather than by memcmp: a separator is a byte or two.
+bool SameBytes(const char* a, const char* b, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (a[k] != b[k])
+      return false;
+  }
+  return true;
 }
 
 // The scan step by step, for separators whose first byte would itself begin a
@@ -51,7 +61,7 @@ struct PieceEnds {
 };
 
 // The scan for the separators that begin in [from, to), jumping from one candidate to
-// the next with memchr. Under the two-byte rule each found one stands where the
+// the next. Under the two-byte rule each found one stands where the
 // step-by-step scan would find it: a separator that cannot overlap itself is found
 // wherever a character begins with it, and whether one begins there depends only on the
 // bytes just before. One copy for each rule, so the scan itself tests nothing more.
@@ -69,11 +79,11 @@ void SplitBySearch(const char* text, std::size_t size, std::string_view separato
   std::vector<std::uint32_t>& ends = piece.ends;
   bool hides_one = false;
   while (from < last) {
-    const void* hit = std::memchr(text + from + key, key_byte, last - from);
+    const char* hit = FindByteNear(text + from + key, text + last + key, key_byte);
     if (hit == nullptr)
       break;
-    const std::size_t q = static_cast<const char*>(hit) - text - key;
-    bool counts = std::memcmp(text + q, separator.data(), length) == 0;
+    const std::size_t q = hit - text - key;
+    bool counts = SameBytes(text + q, separator.data(), length);
     if (rule == SplitRule::two_byte) {
       counts = counts && BeginsCharacter(text, q);
     } else if (rule == SplitRule::whole_units) {

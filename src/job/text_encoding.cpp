@@ -6,6 +6,7 @@
 
 #include "base/byte_buffer.h"
 #include "base/worker_pool.h"
+#include "job/find_byte.h"
 #include "job/utf8_check.h"
 
 namespace {
@@ -60,9 +61,7 @@ TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool) {
     encoding.line_end = little_endian ? crlf_utf16le : crlf_utf16be;
     return encoding;
   }
-  // An empty buffer has no data pointer, which memchr must not be given even for 0 bytes.
-  const void* nul = size == 0 ? nullptr : std::memchr(bytes, '\0', size);
-  encoding.end = nul == nullptr ? size : static_cast<const char*>(nul) - bytes;
+  encoding.end = FindFirstByte(bytes, size, '\0', pool);
   if (StartsWith(bytes, encoding.end, utf8_bom)) {
     if (IsUtf8(bytes, encoding.end, pool)) {
       encoding.bom = utf8_bom;

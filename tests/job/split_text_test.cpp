@@ -20,10 +20,15 @@ ByteBuffer Buffer(const std::string& text) {
   return buffer;
 }
 
+std::vector<std::string> Split(const std::string& text, const std::string& separator,
+                               WorkerPool& pool) {
+  return Lines(SplitText(Buffer(text), separator, pool));
+}
+
 std::vector<std::string> Split(const std::string& text, const std::string& separator = "\r\n",
                                std::int32_t workers = 1) {
   WorkerPool pool(workers);
-  return Lines(SplitText(Buffer(text), separator, pool));
+  return Split(text, separator, pool);
 }
 
 using Pieces = std::vector<std::string>;
@@ -106,13 +111,15 @@ TEST(SplitTextTest, AgreesWithTheCharacterByCharacterScan) {
   const char alphabet[] = {'\r', '\n', '\x81', 'a', '\xFF', '\x80'};
   for (const std::string separator : {"\r\n", "\r", "ab", "aa", "\x81\r"}) {
     for (const std::int32_t workers : {1, 3, 8}) {
+      // One pool for the rounds: starting threads costs more than splitting 40 bytes.
+      WorkerPool pool(workers);
       for (int round = 0; round < 1000; ++round) {
         std::string text(random() % 40, ' ');
         for (char& ch : text)
           ch = alphabet[random() % sizeof alphabet];
         SCOPED_TRACE(::testing::PrintToString(text) + " at " + ::testing::PrintToString(separator) +
                      " with " + std::to_string(workers));
-        ASSERT_EQ(Split(text, separator, workers), ReferenceSplit(text, separator, true));
+        ASSERT_EQ(Split(text, separator, pool), ReferenceSplit(text, separator, true));
       }
     }
   }
