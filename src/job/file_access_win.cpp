@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "base/worker_pool.h"
 #include "job/file_handle.h"
 #include "job/read_in_pieces.h"
@@ -128,13 +130,15 @@ class Win32FileAccess final : public FileAccess {
     if (buffer.empty())
       return {};
     // Reads through one handle are done one at a time, so every other worker opens one
-    // of its own for each block it reads. The first handle stays open: nobody can write
-    // the file meanwhile.
+    // of its own at its first block and keeps it for the rest of its piece. The first
+    // handle stays open: nobody can write the file meanwhile.
+    std::vector<FileHandle> own(pool.size());
     ReadInPieces(
         buffer, pool,
         [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
-          FileHandle own(w == 0 ? INVALID_HANDLE_VALUE : OpenForReading(path));
-          const HANDLE handle = w == 0 ? file.get() : own.get();
+          if (w != 0 && !own[w].valid())
+            own[w] = FileHandle(OpenForReading(path));
+          const HANDLE handle = w == 0 ? file.get() : own[w].get();
           if (handle == INVALID_HANDLE_VALUE)
             return std::int64_t{-1};
           std::int64_t filled = 0;
