@@ -170,16 +170,18 @@ class GroupDecider {
 // group (and so its buckets) is taken by one worker, and a word of the kept bits is
 // merged by one. Which worker owns a bucket changes from chunk to chunk; the end of each
 // pool.Run orders one owner's writes before the next one's reads.
-class Pass {
+}  // namespace
+
+class FilterPass {
  public:
-  Pass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits,
-       const ProgressCallback& progress)
+  FilterPass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits,
+             std::int64_t chunk_lines, const ProgressCallback& progress)
       : lines_(lines),
         pool_(pool),
         progress_(progress),
         workers_(pool.size()),
         n_(lines.Count()),
-        chunk_lines_(ChunkLines(n_)),
+        chunk_lines_(chunk_lines),
         checksums_(new std::uint32_t[chunk_lines_]),
         entries_(new Entry[chunk_lines_]),
         group_counts_(static_cast<std::size_t>(workers_) * group_count),
@@ -194,15 +196,22 @@ class Pass {
   void Run() {
     for (std::int64_t first = 0; first < n_; first += chunk_lines_) {
       const std::int64_t end = std::min<std::int64_t>(n_, first + chunk_lines_);
-      pool_.Run([&](std::int32_t w) { HashPiece(w, first, end); });
-      PlaceGroups();
-      pool_.Run([&](std::int32_t w) { SortPiece(w, first, end); });
-      next_group_.store(0);
-      pool_.Run([&](std::int32_t w) { DecideGroups(w, first); });
-      pool_.Run([&](std::int32_t w) { marks_.Merge(w, first, end); });
+      DecideChunk(first, end);
       if (progress_)
         progress_(end, n_);
     }
+  }
+
+  std::int64_t chunk_lines() const { return chunk_lines_; }
+
+  // The lines [first, end), at most a chunk, all of them split, after every line before.
+  void DecideChunk(std::int64_t first, std::int64_t end) {
+    pool_.Run([&](std::int32_t w) { HashPiece(w, first, end); });
+    PlaceGroups();
+    pool_.Run([&](std::int32_t w) { SortPiece(w, first, end); });
+    next_group_.store(0);
+    pool_.Run([&](std::int32_t w) { DecideGroups(w, first); });
+    pool_.Run([&](std::int32_t w) { marks_.Merge(w, first, end); });
   }
 
  private:
@@ -288,15 +297,21 @@ class Pass {
   std::atomic<std::int32_t> next_group_{0};
 };
 
+namespace {
+
+void ClearBucketCounts() {
+  for (std::int32_t b = 1; b <= bucket_count; ++b)
+    bucket_table.bucket_counts[BucketIndex(b)] = 0;
+}
+
 }  // namespace
 
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
                               const ProgressCallback& progress) {
-  for (std::int32_t b = 1; b <= bucket_count; ++b)
-    bucket_table.bucket_counts[BucketIndex(b)] = 0;
-  std::uint64_t* kept_bits = kept.Reset(lines);
+  ClearBucketCounts();
+  std::uint64_t* kept_bits = kept.Reset(lines, lines.Count());
   if (lines.Count() > 0)
-    Pass(*lines.storage(), pool, kept_bits, progress).Run();
+    FilterPass(*lines.storage(), pool, kept_bits, ChunkLines(lines.Count()), progress).Run();
   kept.Seal(pool);
   return kept.Count();
 }
@@ -304,4 +319,35 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool&
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
   WorkerPool one_thread(1);
   return FilterDuplicates(lines, kept, one_thread);
+}
+
+StreamingFilter::StreamingFilter(const LineList& lines, std::int64_t most_lines,
+                                 std::int64_t expected_lines, KeptList& kept, WorkerPool& pool)
+    : lines_(*lines.storage()), kept_(kept), pool_(pool) {
+  ClearBucketCounts();
+  std::uint64_t* kept_bits = kept.Reset(lines, most_lines);
+  // Every chunk starts on a word of the kept bits, the last one too.
+  constexpr std::int64_t word = kept_marks_word_lines;
+  const std::int64_t chunk =
+      (ChunkLines(std::max<std::int64_t>(expected_lines, 1)) + word - 1) / word * word;
+  pass_ = std::make_unique<FilterPass>(lines_, pool, kept_bits, chunk, ProgressCallback());
+}
+
+StreamingFilter::~StreamingFilter() = default;
+
+std::int64_t StreamingFilter::Decide(std::int64_t ready, bool last) {
+  const std::int64_t chunk = pass_->chunk_lines();
+  while (decided_ < ready && (last || ready - decided_ >= chunk)) {
+    const std::int64_t end = std::min(ready, decided_ + chunk);
+    kept_.Extend(end);
+    pass_->DecideChunk(decided_, end);
+    decided_ = end;
+  }
+  return decided_;
+}
+
+std::int32_t StreamingFilter::Finish() {
+  kept_.Extend(decided_);
+  kept_.Seal(pool_);
+  return kept_.Count();
 }

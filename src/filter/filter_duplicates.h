@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/progress_callback.h"
 #include "filter/line_list.h"
@@ -24,3 +25,35 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool&
 
 // The same on the calling thread alone.
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept);
+
+class FilterPass;
+
+// The same pass over lines that are still being split: each call decides the lines
+// known so far a whole chunk at a time, in order, so the table, the kept bits and the
+// count end as FilterDuplicates leaves them. Needs what FilterDuplicates needs.
+class StreamingFilter {
+ public:
+  // `lines` gains lines while the filter runs, never more than `most_lines`;
+  // `expected_lines` sizes the chunks.
+  StreamingFilter(const LineList& lines, std::int64_t most_lines, std::int64_t expected_lines,
+                  KeptList& kept, WorkerPool& pool);
+  ~StreamingFilter();
+  StreamingFilter(const StreamingFilter&) = delete;
+  StreamingFilter& operator=(const StreamingFilter&) = delete;
+
+  // Decides the whole chunks among the first `ready` lines, or all of them when `last`;
+  // returns how many lines are decided. Their kept bits are final then.
+  std::int64_t Decide(std::int64_t ready, bool last);
+
+  // Once every line is decided: seals `kept` and returns its count.
+  std::int32_t Finish();
+
+  std::int64_t decided() const { return decided_; }
+
+ private:
+  const LineStorage& lines_;
+  KeptList& kept_;
+  WorkerPool& pool_;
+  std::unique_ptr<FilterPass> pass_;
+  std::int64_t decided_ = 0;
+};

@@ -4,14 +4,22 @@
 
 #include "base/worker_pool.h"
 
-std::uint64_t* KeptList::Reset(const LineList& lines) {
+std::uint64_t* KeptList::Reset(const LineList& lines, std::int64_t most_lines) {
   storage_ = lines.storage();
   // Cleared first, so that the memory of the previous list can serve again.
   std::vector<std::uint64_t>().swap(bits_);
   std::vector<std::int32_t>().swap(kept_before_);
-  bits_.resize((static_cast<std::size_t>(lines.Count()) + 63) / 64);
+  // Reserved, not filled: the pages are touched only as lines come, and the bits never move.
+  bits_.reserve((static_cast<std::size_t>(most_lines) + 63) / 64);
+  Extend(lines.Count());
   count_ = 0;
   return bits_.data();
+}
+
+void KeptList::Extend(std::int64_t lines) {
+  const std::size_t words = (static_cast<std::size_t>(lines) + 63) / 64;
+  if (words > bits_.size())
+    bits_.resize(words);
 }
 
 void KeptList::Seal(WorkerPool& pool) {

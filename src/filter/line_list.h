@@ -53,9 +53,12 @@ class LineList {
 // half a line in all, where an array of line numbers would take four bytes a kept line.
 class KeptList {
  public:
-  // Empties the list and makes it take its lines from `lines`. Returns the cleared bits,
-  // which the pass sets; Seal then counts them.
-  std::uint64_t* Reset(const LineList& lines);
+  // Empties the list and makes it take its lines from `lines`, room for `most_lines`
+  // of them kept in place. Returns the bits, which the pass sets for the lines Extend
+  // made room for; Seal then counts them.
+  std::uint64_t* Reset(const LineList& lines, std::int64_t most_lines);
+  // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`.
+  void Extend(std::int64_t lines);
   void Seal(WorkerPool& pool);
 
   std::int32_t Count() const { return count_; }

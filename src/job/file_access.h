@@ -31,6 +31,22 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
+// A file opened for the job to read, its size known: read in order by one thread.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // The file's size when it was opened, more than 0 and less than refused_file_size.
+  virtual std::int64_t Size() const = 0;
+
+  // Reads into `bytes` from the file's `offset` up to `size` bytes; returns how many
+  // arrived, 0 only where the file ended, or -1 on a read error.
+  virtual std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) = 0;
+
+  // The whole file when it was read already as it was opened, else an empty buffer.
+  virtual ByteBuffer TakeWhole() { return {}; }
+};
+
 // The smallest file size that the job refuses to read: 2 GiB. Every position in the
 // text, and so every line start and count, then fits in 31 bits.
 constexpr std::int64_t refused_file_size = std::int64_t{1} << 31;
@@ -51,6 +67,10 @@ class FileAccess {
                                    const ProgressCallback& /*progress*/) {
     return ReadWholeFile(path);
   }
+
+  // The file to read as the job goes, or null where ReadWholeFile would give an empty
+  // buffer. By default the file is read whole here.
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path);
 
   // Begins the output file `path`: creates a temporary file of its own in its folder, a
   // file that did not exist, for writing; null when that fails. Nothing under `path` itself changes

@@ -96,6 +96,47 @@ std::unique_ptr<OutputFile> CreateTemporaryOutput(const std::string& output) {
       std::make_unique<PosixTemporaryFile>(fd, output, std::move(name)), output);
 }
 
+class PosixInput final : public InputFile {
+ public:
+  PosixInput(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
+
+  std::int64_t Size() const override { return size_; }
+
+  // pread, so that readers of pieces side by side share the descriptor.
+  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
+    std::int64_t filled = 0;
+    while (filled < size) {
+      const ssize_t got = pread(file_.get(), bytes + filled, size - filled, offset + filled);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0)
+        return -1;
+      if (got == 0)
+        break;
+      filled += got;
+    }
+    return filled;
+  }
+
+ private:
+  FileHandle file_;
+  const std::int64_t size_;
+};
+
+std::unique_ptr<PosixInput> Open(const std::string& path) {
+  if (path.empty())
+    return nullptr;
+  FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid())
+    return nullptr;
+  struct stat status;
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+      status.st_size >= refused_file_size) {
+    return nullptr;
+  }
+  return std::make_unique<PosixInput>(std::move(file), status.st_size);
+}
+
 class PosixFileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
@@ -105,39 +146,23 @@ class PosixFileAccess final : public FileAccess {
 
   ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
                            const ProgressCallback& progress) override {
-    if (path.empty())
+    std::unique_ptr<PosixInput> input = Open(path);
+    if (!input)
       return {};
-    FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-      return {};
-    struct stat status;
-    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        status.st_size >= refused_file_size) {
-      return {};
-    }
-    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(status.st_size));
+    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input->Size()));
     if (buffer.empty())
       return {};
     PreferLargePages(buffer.data(), buffer.size());
     ReadInPieces(
         buffer, pool,
         [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
-          std::int64_t filled = 0;
-          while (filled < size) {
-            const ssize_t got = pread(file.get(), bytes + filled, size - filled, offset + filled);
-            if (got < 0 && errno == EINTR)
-              continue;
-            if (got < 0)
-              return std::int64_t{-1};
-            if (got == 0)
-              break;
-            filled += got;
-          }
-          return filled;
+          return input->Read(offset, bytes, size);
         },
         progress);
     return buffer;
   }
+
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     return CreateTemporaryOutput(path);

@@ -105,8 +105,61 @@ HANDLE OpenForReading(const std::string& path) {
                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
+// Reads `count` bytes at `offset` through `handle`, fewer where the file ends; -1 on an
+// error.
+std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_t count) {
+  std::int64_t filled = 0;
+  while (filled < count) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset + filled);
+    at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes + filled, static_cast<DWORD>(count - filled), &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF)
+        break;
+      return -1;
+    }
+    if (got == 0)
+      break;
+    filled += got;
+  }
+  return filled;
+}
+
+class Win32Input final : public InputFile {
+ public:
+  Win32Input(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
+
+  std::int64_t Size() const override { return size_; }
+  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
+    return ReadAt(file_.get(), offset, bytes, size);
+  }
+
+ private:
+  FileHandle file_;
+  const std::int64_t size_;
+};
+
+// Others may only read meanwhile, so a file that another program is writing is refused
+// rather than read half-written.
+std::unique_ptr<Win32Input> Open(const std::string& path) {
+  if (path.empty())
+    return nullptr;
+  FileHandle file(OpenForReading(path));
+  if (!file.valid())
+    return nullptr;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
+      size.QuadPart >= refused_file_size) {
+    return nullptr;
+  }
+  return std::make_unique<Win32Input>(std::move(file), size.QuadPart);
+}
+
 class Win32FileAccess final : public FileAccess {
  public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
+
   ByteBuffer ReadWholeFile(const std::string& path) override {
     WorkerPool one_thread(1);
     return ReadWholeFile(path, one_thread, {});
@@ -114,19 +167,10 @@ class Win32FileAccess final : public FileAccess {
 
   ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
                            const ProgressCallback& progress) override {
-    if (path.empty())
+    std::unique_ptr<Win32Input> input = Open(path);
+    if (!input)
       return {};
-    // Others may only read meanwhile, so a file that another program is writing is
-    // refused rather than read half-written.
-    FileHandle file(OpenForReading(path));
-    if (!file.valid())
-      return {};
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
-        size.QuadPart >= refused_file_size) {
-      return {};
-    }
-    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(size.QuadPart));
+    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input->Size()));
     if (buffer.empty())
       return {};
     // Reads through one handle are done one at a time, so every other worker opens one
@@ -136,27 +180,13 @@ class Win32FileAccess final : public FileAccess {
     ReadInPieces(
         buffer, pool,
         [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
-          if (w != 0 && !own[w].valid())
+          if (w == 0)
+            return input->Read(offset, bytes, count);
+          if (!own[w].valid())
             own[w] = FileHandle(OpenForReading(path));
-          const HANDLE handle = w == 0 ? file.get() : own[w].get();
-          if (handle == INVALID_HANDLE_VALUE)
+          if (!own[w].valid())
             return std::int64_t{-1};
-          std::int64_t filled = 0;
-          while (filled < count) {
-            OVERLAPPED at{};
-            at.Offset = static_cast<DWORD>(offset + filled);
-            at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
-            DWORD got = 0;
-            if (!ReadFile(handle, bytes + filled, static_cast<DWORD>(count - filled), &got, &at)) {
-              if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-              return std::int64_t{-1};
-            }
-            if (got == 0)
-              break;
-            filled += got;
-          }
-          return filled;
+          return ReadAt(own[w].get(), offset, bytes, count);
         },
         progress);
     return buffer;

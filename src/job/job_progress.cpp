@@ -26,7 +26,19 @@ void JobProgress::Report(JobStage stage, std::int64_t done, std::int64_t total) 
   const std::int64_t share = stage_shares[static_cast<int>(stage)];
   const std::int64_t part =
       total <= 0 ? share : share * std::clamp<std::int64_t>(done, 0, total) / total;
-  const std::int32_t figure = ProgressAtStart(stage) + static_cast<std::int32_t>(part);
+  Show(ProgressAtStart(stage) + static_cast<std::int32_t>(part));
+}
+
+void JobProgress::ReportSideBySide(const std::int64_t (&done)[4], const std::int64_t (&total)[4]) {
+  std::int64_t figure = 0;
+  for (int s = 0; s < 4; ++s) {
+    if (total[s] > 0)
+      figure += stage_shares[s] * std::clamp<std::int64_t>(done[s], 0, total[s]) / total[s];
+  }
+  Show(static_cast<std::int32_t>(figure));
+}
+
+void JobProgress::Show(std::int32_t figure) {
   if (figure <= reported_)
     return;
   reported_ = figure;

@@ -21,12 +21,19 @@ class JobProgress {
   // total of 0 or less counts as done. The host hears the figure only when it rose.
   void Report(JobStage stage, std::int64_t done, std::int64_t total);
 
+  // The stages going on side by side: `stage` has done done[stage] of its total[stage]
+  // units, in order of JobStage; a total of 0 or less counts as nothing done yet.
+  void ReportSideBySide(const std::int64_t (&done)[4], const std::int64_t (&total)[4]);
+
   // A callback for the passes of `stage` that reports here; it must not outlive this.
   ProgressCallback Of(JobStage stage) {
     return [this, stage](std::int64_t done, std::int64_t total) { Report(stage, done, total); };
   }
 
  private:
+  // Tells the host when the figure rose.
+  void Show(std::int32_t figure);
+
   JobHost& host_;
   std::int32_t reported_ = -1;  // the host has heard nothing yet
 };

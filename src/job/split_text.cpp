@@ -55,10 +55,7 @@ void SplitByteByByte(const char* text, std::size_t size, std::string_view separa
 
 // The ends of the separators that begin in one piece of the text, and whether the
 // two-byte rule would pass over any of them.
-struct PieceEnds {
-  std::vector<std::uint32_t> ends;
-  bool hides_one = false;
-};
+using PieceEnds = LineSplitter::PieceEnds;
 
 // The scan for the separators that begin in [from, to), jumping from one candidate to
 // the next. Under the two-byte rule each found one stands where the
@@ -202,6 +199,77 @@ LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separato
   }
   storage->text = std::move(text);
   return LineList(std::move(storage));
+}
+
+std::int64_t LineSplitter::MostLines(std::size_t bytes, std::string_view separator) {
+  return static_cast<std::int64_t>(bytes / separator.size()) + 1;
+}
+
+LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t most_end,
+                           std::string_view separator, SplitRule rule)
+    : storage_(storage), begin_(begin), separator_(separator), rule_(rule) {
+  assert(!IsLeadByte(separator[0]) && CannotOverlap(separator) && rule != SplitRule::two_byte);
+  storage.separator_length = static_cast<std::uint32_t>(separator.size());
+  storage.line_count = 0;
+  // Room for the most lines the text can hold; only the pages the starts reach are
+  // touched, so the memory taken follows the lines found.
+  const std::int64_t most = MostLines(most_end > begin ? most_end - begin : 0, separator) + 1;
+  storage.starts.reset(new std::uint32_t[most]);
+  PreferLargePages(storage.starts.get(), most * sizeof(std::uint32_t));
+  storage.starts[0] = static_cast<std::uint32_t>(begin);
+}
+
+void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
+  if (available <= begin_)
+    return;
+  const std::size_t length = separator_.size();
+  const char* bytes = storage_.text.data() + begin_;
+  const std::size_t size = available - begin_;
+  if (size < length)
+    return;
+  const std::size_t last = size - length + 1;  // past the last candidate that is all there
+  if (next_ >= last)
+    return;
+  // Small increments are not worth a second worker.
+  constexpr std::size_t least_piece = 1 << 20;
+  const auto pieces = static_cast<std::int32_t>(
+      std::clamp<std::size_t>((last - next_) / least_piece, 1, pool.size()));
+  found_.resize(std::max<std::size_t>(found_.size(), pieces));
+  const std::size_t from = next_;
+  pool.Run([&](std::int32_t w) {
+    if (w >= pieces)
+      return;
+    found_[w].ends.clear();
+    SplitBySearch(bytes, size, separator_, rule_, from + PieceBegin(last - from, pieces, w),
+                  from + PieceBegin(last - from, pieces, w + 1), found_[w]);
+  });
+  std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
+  for (std::int32_t w = 0; w < pieces; ++w) {
+    first[w + 1] = first[w] + static_cast<std::int64_t>(found_[w].ends.size());
+    hides_one_ = hides_one_ || found_[w].hides_one;
+    if (!found_[w].ends.empty())
+      last_end_ = found_[w].ends.back();
+  }
+  const auto offset = static_cast<std::uint32_t>(begin_);
+  std::uint32_t* starts = storage_.starts.get();
+  pool.Run([&](std::int32_t w) {
+    if (w >= pieces)
+      return;
+    std::transform(found_[w].ends.begin(), found_[w].ends.end(), starts + first[w],
+                   [offset](std::uint32_t end) { return end + offset; });
+  });
+  storage_.line_count = static_cast<std::int32_t>(first[pieces] - 1);
+  next_ = std::max<std::size_t>(last, last_end_);
+}
+
+void LineSplitter::Finish(std::size_t end) {
+  // The bytes after the last separator make the last line, if there are any; the start
+  // after it stands where a separator would begin past the end.
+  if (end > begin_ + last_end_) {
+    storage_.starts[storage_.line_count + 1] = static_cast<std::uint32_t>(end + separator_.size());
+    ++storage_.line_count;
+  }
+  std::vector<PieceEnds>().swap(found_);
 }
 
 LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {

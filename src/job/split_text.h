@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_buffer.h"
 #include "filter/line_list.h"
@@ -41,6 +43,47 @@ enum class SplitRule {
 // where they are in the text. The pool's workers search pieces of the text side by side.
 LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
                    WorkerPool& pool);
+
+// The same on a text that is still arriving, for every rule but the two-byte one: the
+// lines are found as the bytes come, into the storage's text, which is allocated whole
+// beforehand. Under two_byte_unless_utf8 the separators count as under
+// every_separator, and hides_one tells whether the two-byte rule would pass over any.
+class LineSplitter {
+ public:
+  // The most lines a text of `bytes` bytes can hold.
+  static std::int64_t MostLines(std::size_t bytes, std::string_view separator);
+
+  // The text begins at `begin` in storage.text and ends at `most_end` at most; makes the
+  // storage's starts, with room for every line the text can hold.
+  LineSplitter(LineStorage& storage, std::size_t begin, std::size_t most_end,
+               std::string_view separator, SplitRule rule);
+
+  // The text's bytes before `available` (counted from the buffer's beginning) are there:
+  // the lines that end before it join the storage's lines.
+  void Split(std::size_t available, WorkerPool& pool);
+
+  // The text ends at `end`, and every byte before it went through Split: the bytes
+  // after the last separator become the last line.
+  void Finish(std::size_t end);
+
+  bool hides_one() const { return hides_one_; }
+
+  // One worker's separators of one round.
+  struct PieceEnds {
+    std::vector<std::uint32_t> ends;
+    bool hides_one = false;
+  };
+
+ private:
+  LineStorage& storage_;
+  const std::size_t begin_;
+  const std::string_view separator_;
+  const SplitRule rule_;
+  std::size_t next_ = 0;        // the first candidate not searched yet, from the text's begin
+  std::uint32_t last_end_ = 0;  // of the last separator found, from the text's begin
+  bool hides_one_ = false;
+  std::vector<PieceEnds> found_;
+};
 
 // The two-byte rule on the whole buffer.
 LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool);

@@ -19,7 +19,8 @@ bool StartsWith(const char* bytes, std::size_t size, std::string_view prefix) {
   return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
 }
 
-// Where the first U+0000 unit at or after `begin` is, or the end of the last whole unit.
+}  // namespace
+
 // Eight bytes at a step: a unit is zero where subtracting one borrows from its top bit
 // while the unit itself had none. Each worker searches a piece of whole units; the
 // earliest find counts.
@@ -47,7 +48,19 @@ std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size,
   return *std::min_element(found.begin(), found.end());
 }
 
-}  // namespace
+TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
+  TextEncoding encoding;
+  if (StartsWith(bytes, size, utf16le_bom) || StartsWith(bytes, size, utf16be_bom)) {
+    const bool little_endian = StartsWith(bytes, size, utf16le_bom);
+    encoding.bom = little_endian ? utf16le_bom : utf16be_bom;
+    encoding.rule = SplitRule::whole_units;
+    encoding.line_end = little_endian ? crlf_utf16le : crlf_utf16be;
+  } else if (StartsWith(bytes, size, utf8_bom)) {
+    encoding.bom = utf8_bom;
+    encoding.rule = SplitRule::every_separator;
+  }
+  return encoding;
+}
 
 TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool) {
   const char* bytes = file.data();

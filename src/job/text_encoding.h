@@ -31,6 +31,15 @@ struct TextEncoding {
   bool EmptyText() const { return end == bom.size(); }
 };
 
+// Where the first U+0000 unit of bytes[begin, size) is, the units counted from `begin`,
+// or `size` when there is none.
+std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size, WorkerPool& pool);
+
+// The encoding that the byte-order mark among a file's first `size` bytes (3 or more,
+// or all of them) names, for a text that is still arriving: a text after a UTF-8 mark is
+// taken to be valid UTF-8, which only the whole of it can show. `end` is left 0.
+TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
+
 // The encoding of a file's bytes, and where its text ends. The pool's workers check a
 // large text in pieces.
 TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool);

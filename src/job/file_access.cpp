@@ -1,0 +1,33 @@
+#include "job/file_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A file read whole as it was opened.
+class WholeInput final : public InputFile {
+ public:
+  explicit WholeInput(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+
+  std::int64_t Size() const override { return size_; }
+  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
+    const std::int64_t got = std::min(size, size_ - offset);
+    std::memcpy(bytes, bytes_.data() + offset, static_cast<std::size_t>(got));
+    return got;
+  }
+  ByteBuffer TakeWhole() override { return std::move(bytes_); }
+
+ private:
+  ByteBuffer bytes_;
+  const std::int64_t size_ = static_cast<std::int64_t>(bytes_.size());
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> FileAccess::OpenInput(const std::string& path) {
+  ByteBuffer bytes = ReadWholeFile(path);
+  if (bytes.empty())
+    return nullptr;
+  return std::make_unique<WholeInput>(std::move(bytes));
+}
