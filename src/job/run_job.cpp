@@ -180,7 +180,7 @@ PassResult ReadAndFilter(InputFile& input, KeptList& kept, OutputStream& output,
     }
     // A round splits a few chunks' worth at most, so that the split's own scratch stays
     // small beside the filter's.
-    constexpr std::size_t round_bytes = 4 << 20;
+    constexpr std::size_t round_bytes = 8 << 20;
     const std::size_t available = std::min(state.arrived, text_end);
     split_to = std::min(available, split_to + round_bytes);
     splitter.Split(split_to, pool);

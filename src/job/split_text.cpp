@@ -231,7 +231,7 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   if (next_ >= last)
     return;
   // Small increments are not worth a second worker.
-  constexpr std::size_t least_piece = 1 << 20;
+  constexpr std::size_t least_piece = 256 << 10;
   const auto pieces = static_cast<std::int32_t>(
       std::clamp<std::size_t>((last - next_) / least_piece, 1, pool.size()));
   found_.resize(std::max<std::size_t>(found_.size(), pieces));
