@@ -1,6 +1,9 @@
 // Runs the job on one file as if the path box held its path: writes the output file,
-// prints every log message (in the terminal's encoding), the time of each stage and of
-// the whole job with its rate in MB/s of the input file, and the peak memory.
+// prints every log message (in the terminal's encoding), when each stage ended, the whole
+// job's time with its rate in MB/s of the input file, and the peak memory. The stages
+// overlap, so the read's row is the time until the whole file was read, and each later
+// row the time from the end of the stage before to its own end: the split, the filter
+// and the write rows are the work left once the stage before had ended.
 //   txtdedup-bench [--threads N] FILE     (N = 0, the default: one per logical processor)
 #include <chrono>
 #include <cstdio>

@@ -29,13 +29,15 @@ namespace {
 constexpr int group_shift = 4;
 constexpr std::int32_t group_count = bucket_count >> group_shift;
 
+constexpr std::int64_t smallest_chunk_lines = 1 << 19;
+
 // Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
 // sorted entries), so it is kept to a fraction of the list, but large enough that a
 // group's buckets are fetched once for many lines. A multiple of kept_marks_word_lines
 // unless one chunk holds every line, so that every chunk starts on a word of the kept
 // marks (see KeptMarks).
 std::int64_t ChunkLines(std::int64_t n) {
-  constexpr std::int64_t smallest = 1 << 19, largest = 1 << 23;
+  constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 23;
   if (n <= 2 * smallest)
     return n;
   constexpr std::int64_t word = kept_marks_word_lines;
@@ -322,14 +324,19 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
 }
 
 StreamingFilter::StreamingFilter(const LineList& lines, std::int64_t most_lines,
-                                 std::int64_t expected_lines, KeptList& kept, WorkerPool& pool)
+                                 std::int64_t expected_lines, bool more_to_come, KeptList& kept,
+                                 WorkerPool& pool)
     : lines_(*lines.storage()), kept_(kept), pool_(pool) {
   ClearBucketCounts();
   std::uint64_t* kept_bits = kept.Reset(lines, most_lines);
+  // While lines still come, the guess may be far too low: no chunk is smaller than a
+  // large pass's then, so that a text of long lines at first does not make thousands.
+  const std::int64_t sized_for =
+      more_to_come ? std::max(expected_lines, 2 * smallest_chunk_lines + 1) : expected_lines;
   // Every chunk starts on a word of the kept bits, the last one too.
   constexpr std::int64_t word = kept_marks_word_lines;
   const std::int64_t chunk =
-      (ChunkLines(std::max<std::int64_t>(expected_lines, 1)) + word - 1) / word * word;
+      (ChunkLines(std::max<std::int64_t>(sized_for, 1)) + word - 1) / word * word;
   pass_ = std::make_unique<FilterPass>(lines_, pool, kept_bits, chunk, ProgressCallback());
 }
 

@@ -34,9 +34,9 @@ class FilterPass;
 class StreamingFilter {
  public:
   // `lines` gains lines while the filter runs, never more than `most_lines`;
-  // `expected_lines` sizes the chunks.
+  // `expected_lines` sizes the chunks, a guess while `more_to_come`.
   StreamingFilter(const LineList& lines, std::int64_t most_lines, std::int64_t expected_lines,
-                  KeptList& kept, WorkerPool& pool);
+                  bool more_to_come, KeptList& kept, WorkerPool& pool);
   ~StreamingFilter();
   StreamingFilter(const StreamingFilter&) = delete;
   StreamingFilter& operator=(const StreamingFilter&) = delete;

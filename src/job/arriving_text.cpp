@@ -82,3 +82,8 @@ ArrivingText::State ArrivingText::WaitBeyond(std::size_t have) {
   arrived_more_.wait(lock, [&] { return arrived_ > have || ended_; });
   return {arrived_, ended_, failed_};
 }
+
+ArrivingText::State ArrivingText::Now() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {arrived_, ended_, failed_};
+}

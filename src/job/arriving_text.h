@@ -32,6 +32,9 @@ class ArrivingText {
   // short (the file got shorter) ends where the bytes did.
   State WaitBeyond(std::size_t have);
 
+  // What is there now, without waiting.
+  State Now();
+
  private:
   void ReadAll(InputFile& input, char* bytes, std::size_t size);
 

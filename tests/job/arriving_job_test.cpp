@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "base/worker_pool.h"
-#include "filter/filter_duplicates.h"
 #include "job/job_state.h"
-#include "job/kept_output.h"
 #include "job/run_job.h"
-#include "job/split_text.h"
-#include "job/text_encoding.h"
 #include "support/job_tables.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
+#include "support/reference_text.h"
 #include "texts/program_texts.h"
 
 namespace {
@@ -50,12 +46,19 @@ class WatchedHost : public RecordingHost {
   std::int32_t latest_ = -1;
 };
 
+// How a stepped read ends: with the whole file, or short of it at `at`, where the
+// file ended early or the read failed.
+struct ReadEnd {
+  enum { whole, shorter, error } kind = whole;
+  std::int64_t at = 0;
+};
+
 // The files in memory, each read in `steps` parts: a part comes only once the job has
 // shown the progress of reading the parts before it, so the read stays just ahead.
 class SteppedFiles final : public FileAccess {
  public:
-  SteppedFiles(MemoryFiles& files, WatchedHost& host, int steps)
-      : files_(files), host_(host), steps_(steps) {}
+  SteppedFiles(MemoryFiles& files, WatchedHost& host, int steps, ReadEnd end = {})
+      : files_(files), host_(host), steps_(steps), end_(end) {}
 
   ByteBuffer ReadWholeFile(const std::string& path) override { return files_.ReadWholeFile(path); }
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
@@ -68,15 +71,20 @@ class SteppedFiles final : public FileAccess {
       const std::string& bytes;
       WatchedHost& host;
       int steps;
-      Stepped(const std::string& b, WatchedHost& h, int s) : bytes(b), host(h), steps(s) {}
+      ReadEnd end;
+      Stepped(const std::string& b, WatchedHost& h, int s, ReadEnd e)
+          : bytes(b), host(h), steps(s), end(e) {}
       std::int64_t Size() const override { return static_cast<std::int64_t>(bytes.size()); }
       std::int64_t Read(std::int64_t offset, char* out, std::int64_t size) override {
         const auto total = static_cast<std::int64_t>(bytes.size());
         // The read's share of the progress for what arrived so far, less one for the
         // rounding: the job has seen the step before this one.
         host.WaitFor(static_cast<std::int32_t>(offset * 100 / total) - 1);
+        const std::int64_t there = end.kind == ReadEnd::whole ? total : end.at;
+        if (offset >= there)
+          return end.kind == ReadEnd::error ? -1 : 0;
         const std::int64_t step = std::max<std::int64_t>(total / steps, 1);
-        const std::int64_t got = std::min({size, step, total - offset});
+        const std::int64_t got = std::min({size, step, there - offset});
         std::memcpy(out, bytes.data() + offset, static_cast<std::size_t>(got));
         return got;
       }
@@ -84,41 +92,25 @@ class SteppedFiles final : public FileAccess {
     const auto found = files_.files.find(path);
     if (found == files_.files.end() || found->second.empty())
       return nullptr;
-    return std::make_unique<Stepped>(found->second, host_, steps_);
+    return std::make_unique<Stepped>(found->second, host_, steps_, end_);
   }
 
  private:
   MemoryFiles& files_;
   WatchedHost& host_;
   const int steps_;
+  const ReadEnd end_;
 };
 
-// The output and counts of the whole text split and filtered at once by one thread.
-struct Reference {
-  std::string output;
-  std::int32_t lines = 0, kept = 0;
-};
-
-Reference WholeTextAtOnce(const std::string& content) {
-  WorkerPool one_thread(1);
-  ByteBuffer text = ByteBuffer::TryAllocate(content.size());
-  std::memcpy(text.data(), content.data(), content.size());
-  const TextEncoding encoding = DetectEncoding(text, one_thread);
-  text.Shrink(encoding.end);
-  const LineList lines =
-      SplitText(std::move(text), encoding.bom.size(), encoding.line_end, encoding.rule, one_thread);
-  KeptList kept;
-  Reference reference;
-  reference.lines = lines.Count();
-  reference.kept = FilterDuplicates(lines, kept);
-  MemoryFiles files;
-  {
-    std::unique_ptr<OutputFile> file = files.CreateOutputFile("out");
-    EXPECT_TRUE(WriteKeptLines(kept, encoding.bom, encoding.line_end, *file, one_thread) &&
-                file->Commit());
-  }
-  reference.output = files.files["out"];
-  return reference;
+// The log of a job that wrote `kept` of `lines` lines to in.txt_OK.txt.
+std::vector<std::string> DoneLog(std::size_t lines, std::size_t kept) {
+  return {texts::file_read,
+          texts::filter_started,
+          texts::line_count + std::to_string(lines),
+          texts::kept_count + std::to_string(kept),
+          std::string(texts::filter_time) + "#" + texts::milliseconds,
+          texts::write_started,
+          texts::write_done + std::string("in.txt_OK.txt...")};
 }
 
 std::vector<std::string> WithoutTime(std::vector<std::string> log) {
@@ -130,12 +122,12 @@ std::vector<std::string> WithoutTime(std::vector<std::string> log) {
   return log;
 }
 
-// Lines with repeats and empty ones, each made by `line` from a number.
+// Lines with repeats and empty ones, each made by `line` from a number below `distinct`.
 template <typename Line>
-std::string Lines(int count, const std::string& end, Line line) {
+std::string Lines(int count, const std::string& end, Line line, int distinct = 1500) {
   std::string text;
   for (int i = 0; i < count; ++i)
-    text += (i % 97 == 0 ? std::string() : line(i * 7919 % 1500)) + end;
+    text += (i % 97 == 0 ? std::string() : line(static_cast<int>(i * 7919LL % distinct))) + end;
   return text;
 }
 
@@ -146,19 +138,74 @@ std::string Utf16Le(const std::string& ascii) {
   return units;
 }
 
+const auto ascii = [](int n) { return "w" + std::to_string(n); };
+
+struct Expected {
+  std::size_t lines = 0, kept = 0;
+  std::string output;
+};
+
+Expected ExpectedFor(const std::string& content) {
+  const ReferenceText reference = ReferenceRead(content);
+  return {reference.lines.size(), FirstOccurrences(reference.lines).size(), reference.Output()};
+}
+
+// Enough lines that the filter decides a few chunks while the read still goes on, and
+// what the job must give for the first `count` of them: counted here directly, as the
+// plain reference takes seconds on a million lines in the sanitizer builds.
+constexpr int many_lines = 1'200'000, many_distinct = 600'000;
+const std::string& ManyChunks() {
+  static const std::string text = Lines(many_lines, "\r\n", ascii, many_distinct);
+  return text;
+}
+
+Expected ManyChunksExpected(int count = many_lines) {
+  Expected expected;
+  std::vector<bool> seen(many_distinct);
+  for (int i = 0; i < count; ++i) {
+    const auto n = static_cast<int>(i * 7919LL % many_distinct);
+    if (i % 97 != 0 && !seen[n]) {
+      seen[n] = true;
+      ++expected.kept;
+      expected.output += ascii(n) + "\r\n";
+    }
+  }
+  expected.lines = count;
+  return expected;
+}
+
+// Runs the job on `content` read in 40 steps, each after the job took the one before.
+struct SteppedJob {
+  SteppedJob(const std::string& content, std::int32_t threads, ReadEnd end = {},
+             std::size_t write_limit = SIZE_MAX)
+      : host("in.txt", threads) {
+    memory.files["in.txt"] = content;
+    memory.faults.write_limit = write_limit;
+    SteppedFiles files(memory, host, 40, end);
+    RunJob(host, files);
+  }
+  MemoryFiles memory;
+  WatchedHost host;
+};
+
 class ArrivingJobTest : public ::testing::TestWithParam<std::int32_t> {
  protected:
   static void SetUpTestSuite() { PrepareJobTables(); }
+  void TearDown() override { ReleaseJobState(); }
 };
 
 TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
-  const auto ascii = [](int n) { return "w" + std::to_string(n); };
   const std::string plain = Lines(6000, "\r\n", ascii);
   // A separator the two-byte rule passes over: after a lead byte.
   const auto hiding = [](int n) { return std::to_string(n) + "\xE4\xB8\xAD"; };
+  // Under the two-byte rule E4 takes the CR: one more line, the last bytes.
+  Expected not_utf8_at_the_end = ManyChunksExpected();
+  ++not_utf8_at_the_end.lines, ++not_utf8_at_the_end.kept;
+  not_utf8_at_the_end.output += "\xE4\r\n\xFF\r\n";
   const struct {
     const char* name;
     std::string content;
+    Expected expected;
   } cases[] = {
       {"ASCII, no final CR LF", plain + "tail"},
       {"NUL inside", plain + std::string("w1\r\n\0w2\r\n", 9) + plain},
@@ -168,39 +215,54 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
       {"no mark, hidden CR LF, not UTF-8", Lines(6000, "\r\n", hiding) + "\xB0\xA1\xFF"},
       {"UTF-8 mark, not UTF-8", "\xEF\xBB\xBF" + Lines(6000, "\r\n", hiding) + "\xFF"},
       {"UTF-16LE", "\xFF\xFE" + Utf16Le(plain) + std::string("\0\0", 2) + Utf16Le("x\r\n")},
+      {"many chunks", ManyChunks(), ManyChunksExpected()},
+      {"many chunks, then not UTF-8", ManyChunks() + "\xE4\r\n\xFF", not_utf8_at_the_end},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Reference reference = WholeTextAtOnce(c.content);
-    MemoryFiles memory;
-    memory.files["in.txt"] = c.content;
-    WatchedHost host("in.txt", GetParam());
-    SteppedFiles files(memory, host, 40);
-    RunJob(host, files);
-    EXPECT_EQ(WithoutTime(host.log),
-              (std::vector<std::string>{texts::file_read, texts::filter_started,
-                                        texts::line_count + std::to_string(reference.lines),
-                                        texts::kept_count + std::to_string(reference.kept),
-                                        std::string(texts::filter_time) + "#" + texts::milliseconds,
-                                        texts::write_started,
-                                        texts::write_done + std::string("in.txt_OK.txt...")}));
-    EXPECT_EQ(memory.files["in.txt_OK.txt"], reference.output);
-    EXPECT_EQ(memory.files.size(), 2u);  // no temporary file left
-    EXPECT_EQ(line_list.Count(), reference.lines);
-    EXPECT_EQ(host.progress.back(), progress_total);
+    const Expected& expected = c.expected.output.empty() ? ExpectedFor(c.content) : c.expected;
+    const SteppedJob job(c.content, GetParam());
+    EXPECT_EQ(WithoutTime(job.host.log), DoneLog(expected.lines, expected.kept));
+    EXPECT_EQ(job.memory.files.at("in.txt_OK.txt"), expected.output);
+    EXPECT_EQ(job.memory.files.size(), 2u);  // no temporary file left
+    EXPECT_EQ(line_list.Count(), static_cast<std::int32_t>(expected.lines));
+    EXPECT_EQ(job.host.progress.back(), progress_total);
+  }
+}
+
+// A file that ended early is the bytes that came; a read error leaves nothing done.
+TEST_P(ArrivingJobTest, ReadEndingShortOfTheSize) {
+  const std::string& content = ManyChunks();
+  const std::int64_t half = static_cast<std::int64_t>(content.size() / 2);
+  {
+    const SteppedJob job(content, GetParam(), {ReadEnd::shorter, half});
+    // The half ends inside a line: the part of it that came is one more line.
+    const std::size_t whole_lines = content.rfind("\r\n", half - 2) + 2;
+    Expected expected = ManyChunksExpected(
+        static_cast<int>(std::count(content.begin(), content.begin() + whole_lines, '\n')));
+    const std::string part = content.substr(whole_lines, half - whole_lines);
+    if (!part.empty()) {
+      ++expected.lines;
+      if (("\n" + expected.output).find("\n" + part + "\r\n") == std::string::npos)
+        ++expected.kept, expected.output += part + "\r\n";
+    }
+    EXPECT_EQ(WithoutTime(job.host.log), DoneLog(expected.lines, expected.kept));
+    EXPECT_EQ(job.memory.files.at("in.txt_OK.txt"), expected.output);
+  }
+  for (const std::int64_t at : {std::int64_t{0}, half}) {
+    SCOPED_TRACE(at);
+    const SteppedJob job(content, GetParam(), {ReadEnd::error, at});
+    EXPECT_EQ(job.host.log, std::vector<std::string>{texts::empty_file});
+    EXPECT_EQ(job.memory.files.size(), 1u);  // neither an output nor a temporary file
   }
 }
 
 TEST_P(ArrivingJobTest, FailedWriteLeavesNoOutput) {
-  MemoryFiles memory;
-  memory.files["in.txt"] = Lines(6000, "\r\n", [](int n) { return "w" + std::to_string(n); });
-  memory.faults.write_limit = 1000;  // fails while the read still goes on
-  WatchedHost host("in.txt", GetParam());
-  SteppedFiles files(memory, host, 40);
-  RunJob(host, files);
-  EXPECT_EQ(host.log.back(), texts::write_failed);
-  EXPECT_EQ(host.write_failures, 1);
-  EXPECT_EQ(memory.files.size(), 1u);
+  // Fails while the read still goes on.
+  const SteppedJob job(ManyChunks(), GetParam(), {}, 1000);
+  EXPECT_EQ(job.host.log.back(), texts::write_failed);
+  EXPECT_EQ(job.host.write_failures, 1);
+  EXPECT_EQ(job.memory.files.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ArrivingJobTest, ::testing::Values(1, 2, 7));

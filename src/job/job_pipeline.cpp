@@ -1,0 +1,176 @@
+#include "job/job_pipeline.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "base/worker_pool.h"
+#include "filter/filter_duplicates.h"
+#include "job/arriving_text.h"
+#include "job/find_byte.h"
+#include "job/split_text.h"
+#include "job/text_encoding.h"
+#include "job/utf8_check.h"
+
+namespace {
+
+// Milliseconds added up over the turns of a stage that runs in turns.
+class Stopwatch {
+ public:
+  explicit Stopwatch(FileAccess& files) : files_(files) {}
+  void Start() { started_ = files_.TickCount(); }
+  void Stop() { total_ += files_.TickCount() - started_; }
+  std::uint32_t total() const { return total_; }
+
+ private:
+  FileAccess& files_;
+  std::uint32_t started_ = 0;
+  std::uint32_t total_ = 0;
+};
+
+// A round splits this much of the arrived text at most before the filter takes the
+// lines, so that the split's own scratch stays small beside the filter's.
+constexpr std::size_t round_bytes = 8 << 20;
+
+// The first three bytes hold any byte-order mark.
+constexpr std::size_t mark_bytes = 3;
+
+constexpr std::size_t no_nul_yet = static_cast<std::size_t>(-1);
+
+// The rare text whose rule only its end could tell: a UTF-8 mark before bytes that are
+// not UTF-8, or a text without a mark that is not UTF-8 and has a CR LF the two-byte
+// rule passes over. The lines split as they came are wrong then, so the split, the
+// filter and the output start again from the bytes in memory, as one piece.
+PipelineResult PassOverWholeText(ByteBuffer text, const std::string& output_name, KeptList& kept,
+                                 FileAccess& files, WorkerPool& pool, Stopwatch& filter_time) {
+  PipelineResult result;
+  const TextEncoding encoding = DetectEncoding(text, pool);
+  text.Shrink(encoding.end);
+  result.lines =
+      SplitText(std::move(text), encoding.bom.size(), encoding.line_end, encoding.rule, pool);
+  filter_time.Start();
+  result.kept_count = FilterDuplicates(result.lines, kept, pool);
+  filter_time.Stop();
+  result.output =
+      std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
+  result.output->WriteUpTo(kept, kept.Words(), kept.storage().text.size());
+  return result;
+}
+
+}  // namespace
+
+PipelineResult RunPipeline(InputFile& input, const std::string& output_name, KeptList& kept,
+                           FileAccess& files, WorkerPool& pool, JobHost& host,
+                           JobProgress& progress) {
+  auto storage = std::make_shared<LineStorage>();
+  const auto file_size = static_cast<std::size_t>(input.Size());
+  ArrivingText arriving(input, storage->text);
+  ArrivingText::State state = arriving.WaitBeyond(0);
+  if (state.failed)
+    return {};
+  progress.Report(JobStage::read, 0, static_cast<std::int64_t>(file_size));
+  while (!state.ended && state.arrived < mark_bytes)
+    state = arriving.WaitBeyond(state.arrived);
+  const char* const bytes = storage->text.data();
+  TextEncoding encoding = EncodingFromMark(bytes, state.arrived);
+  const bool utf16 = encoding.rule == SplitRule::whole_units;
+  const std::size_t begin = encoding.bom.size();
+
+  LineSplitter splitter(*storage, begin, file_size, encoding.line_end, encoding.rule);
+  const LineList lines(storage);
+  std::unique_ptr<StreamingFilter> filter;
+  auto output =
+      std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
+  Stopwatch filter_time(files);
+  std::size_t text_end = no_nul_yet;
+  std::size_t searched = begin;  // for the NUL that ends the text
+  std::size_t split_to = begin;
+  bool read_end_told = false;
+
+  // Decides the whole chunks of the lines split, all of them when `last`, and hands the
+  // kept lines of the words decided to the output.
+  auto filter_and_hand_over = [&](bool last) {
+    if (!filter) {
+      // Chunks sized for as many lines as the text so far foretells.
+      const double seen = static_cast<double>(std::max<std::size_t>(split_to - begin, 1));
+      const auto expected = static_cast<std::int64_t>(static_cast<double>(lines.Count()) *
+                                                      static_cast<double>(file_size - begin) / seen);
+      filter = std::make_unique<StreamingFilter>(
+          lines, LineSplitter::MostLines(file_size - begin, encoding.line_end),
+          last ? lines.Count() : expected, !last, kept, pool);
+    }
+    filter_time.Start();
+    const std::int64_t decided = filter->Decide(lines.Count(), last);
+    filter_time.Stop();
+    const std::int64_t words = last ? (decided + 63) / 64 : decided / 64;
+    output->WriteUpTo(kept, words, state.arrived);
+    // The stages' totals in lines, as the text so far foretells them.
+    const auto size = static_cast<std::int64_t>(file_size);
+    const auto split = static_cast<std::int64_t>(split_to);
+    const std::int64_t expected_lines =
+        std::max<std::int64_t>(lines.Count() * size / std::max<std::int64_t>(split, 1), 1);
+    progress.ReportSideBySide(
+        {static_cast<std::int64_t>(state.arrived), split, decided, output->words_written() * 64},
+        {size, size, expected_lines, expected_lines});
+  };
+
+  for (;;) {
+    if (text_end == no_nul_yet) {
+      const std::size_t to = utf16 ? searched + (state.arrived - searched) / 2 * 2 : state.arrived;
+      const std::size_t found =
+          utf16 ? FindZeroUnit(bytes, searched, to, pool)
+                : searched + FindFirstByte(bytes + searched, to - searched, '\0', pool);
+      if (found < to)
+        text_end = found;
+      searched = to;
+    }
+    const std::size_t available = std::min(state.arrived, text_end);
+    split_to = std::min(available, split_to + round_bytes);
+    splitter.Split(split_to, pool);
+    if (lines.Count() > 0)
+      filter_and_hand_over(false);
+    if (state.ended && !read_end_told) {
+      host.StageFinished(JobStage::read);
+      read_end_told = true;
+    }
+    if (split_to < available)
+      state = arriving.Now();
+    else if (state.ended)
+      break;
+    else
+      state = arriving.WaitBeyond(state.arrived);
+  }
+  if (state.failed)
+    return {};
+  encoding.end = std::min(state.arrived, text_end);
+  const bool other_rule = encoding.rule == SplitRule::every_separator
+                              ? !IsUtf8(bytes, encoding.end, pool)
+                              : encoding.rule == SplitRule::two_byte_unless_utf8 &&
+                                    splitter.hides_one() && !IsUtf8(bytes, encoding.end, pool);
+  if (other_rule) {
+    output.reset();  // first, as its thread reads the kept list
+    filter.reset();
+    storage->starts.reset();
+    ByteBuffer text = std::move(storage->text);
+    text.Shrink(state.arrived);
+    PipelineResult result =
+        PassOverWholeText(std::move(text), output_name, kept, files, pool, filter_time);
+    host.StageFinished(JobStage::split);
+    host.StageFinished(JobStage::filter);
+    result.filter_ms = filter_time.total();
+    return result;
+  }
+  if (encoding.EmptyText())
+    return {};
+  splitter.Finish(encoding.end);
+  host.StageFinished(JobStage::split);
+  filter_and_hand_over(true);
+  filter_time.Start();
+  PipelineResult result;
+  result.kept_count = filter->Finish();
+  filter_time.Stop();
+  host.StageFinished(JobStage::filter);
+  result.lines = lines;
+  result.output = std::move(output);
+  result.filter_ms = filter_time.total();
+  return result;
+}

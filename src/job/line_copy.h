@@ -1,0 +1,30 @@
+// The copy of one kept line and its line end into an output buffer, shared by the writes
+// of the kept lines.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+// Output goes out in blocks of about this size: one system call each, not two a line.
+inline constexpr std::size_t output_block_bytes = 1 << 19;
+
+// Room a buffer needs after its last byte for the copies below.
+inline constexpr std::size_t short_line = 16;
+
+// Copies `line` and then the line end to `out`; returns the byte after them. The line
+// end's length is fixed at compile time, so that its copy is one store. A short line, as
+// most are, is copied as a whole block of short_line bytes, which takes no call: what it
+// copies past the line's end is overwritten next, or lies in the buffer's room. It never
+// reads at or past `text_end`.
+template <std::size_t line_end_size>
+inline char* CopyLine(std::string_view line, const char* text_end, const char* line_end,
+                      char* out) {
+  if (line.size() <= short_line && text_end - line.data() >= std::ptrdiff_t{short_line})
+    std::memcpy(out, line.data(), short_line);
+  else
+    std::memcpy(out, line.data(), line.size());
+  out += line.size();
+  std::memcpy(out, line_end, line_end_size);
+  return out + line_end_size;
+}

@@ -1,0 +1,68 @@
+// The kept lines written while the filter still decides later ones: the job hands over
+// how many words of the kept list are final, and a thread of the writer's own puts
+// their lines into blocks and writes them, in order, so that the disk works while the
+// filter does. The bytes are those WriteKeptLines writes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "filter/line_list.h"
+#include "job/file_access.h"
+
+class StreamedOutput {
+ public:
+  // The output `name` begins at the first hand-over: its temporary file, then the
+  // byte-order mark.
+  StreamedOutput(FileAccess& files, std::string name, std::string_view bom,
+                 std::string_view line_end);
+  // Stops the writing; the temporary file goes unless Commit put it in place.
+  ~StreamedOutput();
+  StreamedOutput(const StreamedOutput&) = delete;
+  StreamedOutput& operator=(const StreamedOutput&) = delete;
+
+  // The first `end_word` words of `kept` are final, and the text before `text_there` is
+  // there: their lines are written next. Returns at once; the same `kept` every time,
+  // and it must outlive this.
+  void WriteUpTo(const KeptList& kept, std::int64_t end_word, std::size_t text_there);
+
+  // Waits until every line handed over is written, then puts the output in place. True
+  // only when every step succeeded; called once, after the last hand-over.
+  bool Commit();
+
+  // The words written so far; any thread may ask.
+  std::int64_t words_written() const { return words_written_.load(std::memory_order_relaxed); }
+
+ private:
+  void WriteAll();
+  template <std::size_t line_end_size>
+  void WriteWords(std::int64_t first, std::int64_t end, std::size_t text_there);
+  void Put(const char* bytes, std::size_t size);
+  void Flush();
+
+  FileAccess& files_;
+  const std::string name_;
+  const std::string_view bom_;
+  const std::string_view line_end_;
+  std::unique_ptr<OutputFile> file_;
+  std::unique_ptr<char[]> block_;
+  std::size_t block_used_ = 0;
+  bool written_ = true;  // every write so far succeeded
+
+  std::mutex mutex_;
+  std::condition_variable handed_over_;
+  const KeptList* kept_ = nullptr;
+  std::int64_t end_word_ = 0;
+  std::size_t text_there_ = 0;
+  bool last_handed_over_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> words_written_{0};
+  std::thread writer_;
+};
