@@ -1,7 +1,8 @@
-// The kept lines written while the filter still decides later ones: the job hands over
-// how many words of the kept list are final, and a thread of the writer's own puts
-// their lines into blocks and writes them, in order, so that the disk works while the
-// filter does. The bytes are those WriteKeptLines writes.
+// The output's bytes: a byte-order mark, if the file had one, then every kept line
+// followed by the line end (CR LF, or its UTF-16 form), in order. They are written while
+// the filter still decides later lines: the job hands over how many words of the kept
+// list are final, and a thread of the writer's own puts their lines into blocks of about
+// half a MiB and writes them, so that the disk works while the filter does.
 #pragma once
 
 #include <atomic>
