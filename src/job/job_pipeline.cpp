@@ -92,8 +92,8 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     if (!filter) {
       // Chunks sized for as many lines as the text so far foretells.
       const double seen = static_cast<double>(std::max<std::size_t>(split_to - begin, 1));
-      const auto expected = static_cast<std::int64_t>(static_cast<double>(lines.Count()) *
-                                                      static_cast<double>(file_size - begin) / seen);
+      const auto expected = static_cast<std::int64_t>(
+          static_cast<double>(lines.Count()) * static_cast<double>(file_size - begin) / seen);
       filter = std::make_unique<StreamingFilter>(
           lines, LineSplitter::MostLines(file_size - begin, encoding.line_end),
           last ? lines.Count() : expected, !last, kept, pool);
