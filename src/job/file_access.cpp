@@ -25,6 +25,22 @@ class WholeInput final : public InputFile {
 
 }  // namespace
 
+ByteBuffer ReadWhole(InputFile& input) {
+  ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input.Size()));
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const std::int64_t got = input.Read(static_cast<std::int64_t>(filled), buffer.data() + filled,
+                                        static_cast<std::int64_t>(buffer.size() - filled));
+    if (got < 0)
+      return {};
+    if (got == 0)
+      break;
+    filled += static_cast<std::size_t>(got);
+  }
+  buffer.Shrink(filled);
+  return buffer;
+}
+
 std::unique_ptr<InputFile> FileAccess::OpenInput(const std::string& path) {
   ByteBuffer bytes = ReadWholeFile(path);
   if (bytes.empty())

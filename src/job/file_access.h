@@ -1,4 +1,4 @@
-// The job's one seam to the operating system: reading a whole file, writing the output
+// The job's one seam to the operating system: reading the input file, writing the output
 // file, and the millisecond counter. Win32 and POSIX each implement it; tests wrap it to
 // make writes fail.
 #pragma once
@@ -9,9 +9,6 @@
 #include <string>
 
 #include "base/byte_buffer.h"
-#include "base/progress_callback.h"
-
-class WorkerPool;
 
 // The output file while it is written: a temporary file of this job's own beside it,
 // which Commit puts in place under the output's name in one step. Until then that name
@@ -31,7 +28,8 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
-// A file opened for the job to read, its size known: read in order by one thread.
+// A file opened for the job to read, its size known: read in order by one thread, which
+// may be another than the one that opened it.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -47,6 +45,10 @@ class InputFile {
   virtual ByteBuffer TakeWhole() { return {}; }
 };
 
+// The whole of `input` read in order: the bytes that arrived where the file ended early,
+// or an empty buffer when the memory cannot be had or a read fails.
+ByteBuffer ReadWhole(InputFile& input);
+
 // The smallest file size that the job refuses to read: 2 GiB. Every position in the
 // text, and so every line start and count, then fits in 31 bits.
 constexpr std::int64_t refused_file_size = std::int64_t{1} << 31;
@@ -60,13 +62,6 @@ class FileAccess {
   // 0 or refused_file_size or more, the memory cannot be obtained, or reading fails. A
   // short read gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
-
-  // The same, read by the pool's workers side by side where the access can, telling
-  // `progress` of the bytes read where it can.
-  virtual ByteBuffer ReadWholeFile(const std::string& path, WorkerPool&,
-                                   const ProgressCallback& /*progress*/) {
-    return ReadWholeFile(path);
-  }
 
   // The file to read as the job goes, or null where ReadWholeFile would give an empty
   // buffer. By default the file is read whole here.

@@ -1,9 +1,6 @@
 #include "job/file_access.h"
 
-#include "base/large_pages.h"
-#include "base/worker_pool.h"
 #include "job/file_handle.h"
-#include "job/read_in_pieces.h"
 #include "job/temporary_output.h"
 
 #include <fcntl.h>
@@ -140,26 +137,8 @@ std::unique_ptr<PosixInput> Open(const std::string& path) {
 class PosixFileAccess final : public FileAccess {
  public:
   ByteBuffer ReadWholeFile(const std::string& path) override {
-    WorkerPool one_thread(1);
-    return ReadWholeFile(path, one_thread, {});
-  }
-
-  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
-                           const ProgressCallback& progress) override {
     std::unique_ptr<PosixInput> input = Open(path);
-    if (!input)
-      return {};
-    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input->Size()));
-    if (buffer.empty())
-      return {};
-    PreferLargePages(buffer.data(), buffer.size());
-    ReadInPieces(
-        buffer, pool,
-        [&](std::int32_t, std::int64_t offset, char* bytes, std::int64_t size) {
-          return input->Read(offset, bytes, size);
-        },
-        progress);
-    return buffer;
+    return input ? ReadWhole(*input) : ByteBuffer();
   }
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }

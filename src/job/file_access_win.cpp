@@ -2,11 +2,7 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "base/worker_pool.h"
 #include "job/file_handle.h"
-#include "job/read_in_pieces.h"
 #include "job/temporary_output.h"
 
 namespace {
@@ -161,35 +157,8 @@ class Win32FileAccess final : public FileAccess {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
 
   ByteBuffer ReadWholeFile(const std::string& path) override {
-    WorkerPool one_thread(1);
-    return ReadWholeFile(path, one_thread, {});
-  }
-
-  ByteBuffer ReadWholeFile(const std::string& path, WorkerPool& pool,
-                           const ProgressCallback& progress) override {
     std::unique_ptr<Win32Input> input = Open(path);
-    if (!input)
-      return {};
-    ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input->Size()));
-    if (buffer.empty())
-      return {};
-    // Reads through one handle are done one at a time, so every other worker opens one
-    // of its own at its first block and keeps it for the rest of its piece. The first
-    // handle stays open: nobody can write the file meanwhile.
-    std::vector<FileHandle> own(pool.size());
-    ReadInPieces(
-        buffer, pool,
-        [&](std::int32_t w, std::int64_t offset, char* bytes, std::int64_t count) {
-          if (w == 0)
-            return input->Read(offset, bytes, count);
-          if (!own[w].valid())
-            own[w] = FileHandle(OpenForReading(path));
-          if (!own[w].valid())
-            return std::int64_t{-1};
-          return ReadAt(own[w].get(), offset, bytes, count);
-        },
-        progress);
-    return buffer;
+    return input ? ReadWhole(*input) : ByteBuffer();
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
