@@ -342,10 +342,12 @@ StreamingFilter::StreamingFilter(const LineList& lines, std::int64_t most_lines,
 
 StreamingFilter::~StreamingFilter() = default;
 
-std::int64_t StreamingFilter::Decide(std::int64_t ready, bool last) {
+std::int64_t StreamingFilter::Decide(std::int64_t ready, Decided how_many) {
   const std::int64_t chunk = pass_->chunk_lines();
-  while (decided_ < ready && (last || ready - decided_ >= chunk)) {
-    const std::int64_t end = std::min(ready, decided_ + chunk);
+  constexpr std::int64_t word = kept_marks_word_lines;
+  const std::int64_t until = how_many == Decided::all ? ready : ready / word * word;
+  while (decided_ < until && (how_many != Decided::whole_chunks || until - decided_ >= chunk)) {
+    const std::int64_t end = std::min(until, decided_ + chunk);
     kept_.Extend(end);
     pass_->DecideChunk(decided_, end);
     decided_ = end;

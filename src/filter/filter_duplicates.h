@@ -41,9 +41,14 @@ class StreamingFilter {
   StreamingFilter(const StreamingFilter&) = delete;
   StreamingFilter& operator=(const StreamingFilter&) = delete;
 
-  // Decides the whole chunks among the first `ready` lines, or all of them when `last`;
-  // returns how many lines are decided. Their kept bits are final then.
-  std::int64_t Decide(std::int64_t ready, bool last);
+  // How many of the lines that are there to decide: whole chunks, which the pass works
+  // through fastest; whole words of the kept bits, when nothing else would be done
+  // meanwhile; or all of them, once no more come.
+  enum class Decided { whole_chunks, whole_words, all };
+
+  // Decides lines among the first `ready`, in chunks, as `how_many` says; returns how many
+  // lines are decided. Their kept bits are final then.
+  std::int64_t Decide(std::int64_t ready, Decided how_many);
 
   // Once every line is decided: seals `kept` and returns its count.
   std::int32_t Finish();

@@ -86,9 +86,10 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
   std::size_t split_to = begin;
   bool read_end_told = false;
 
-  // Decides the whole chunks of the lines split, all of them when `last`, and hands the
-  // kept lines of the words decided to the output.
-  auto filter_and_hand_over = [&](bool last) {
+  // Decides lines split, as many as `how_many` says, and hands the kept lines of the
+  // words decided to the output.
+  auto filter_and_hand_over = [&](StreamingFilter::Decided how_many) {
+    const bool last = how_many == StreamingFilter::Decided::all;
     if (!filter) {
       // Chunks sized for as many lines as the text so far foretells.
       const double seen = static_cast<double>(std::max<std::size_t>(split_to - begin, 1));
@@ -99,7 +100,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
           last ? lines.Count() : expected, !last, kept, pool);
     }
     filter_time.Start();
-    const std::int64_t decided = filter->Decide(lines.Count(), last);
+    const std::int64_t decided = filter->Decide(lines.Count(), how_many);
     filter_time.Stop();
     const std::int64_t words = last ? (decided + 63) / 64 : decided / 64;
     output->WriteUpTo(kept, words, state.arrived);
@@ -126,8 +127,13 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     const std::size_t available = std::min(state.arrived, text_end);
     split_to = std::min(available, split_to + round_bytes);
     splitter.Split(split_to, pool);
+    // Caught up with the read, the job would only wait: it decides what it can meanwhile,
+    // so that little is left once the last bytes come. Ahead of the job, the read leaves
+    // it whole chunks.
+    const bool caught_up = split_to == available && !state.ended;
     if (lines.Count() > 0)
-      filter_and_hand_over(false);
+      filter_and_hand_over(caught_up ? StreamingFilter::Decided::whole_words
+                                     : StreamingFilter::Decided::whole_chunks);
     if (state.ended && !read_end_told) {
       host.StageFinished(JobStage::read);
       read_end_told = true;
@@ -163,7 +169,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     return {};
   splitter.Finish(encoding.end);
   host.StageFinished(JobStage::split);
-  filter_and_hand_over(true);
+  filter_and_hand_over(StreamingFilter::Decided::all);
   filter_time.Start();
   PipelineResult result;
   result.kept_count = filter->Finish();

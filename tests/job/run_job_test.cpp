@@ -54,9 +54,8 @@ std::vector<std::string> FailedWriteLog(int lines, int kept) {
   return log;
 }
 
-// Every case at 1, 2 and 7 workers, whatever the machine: one worker writes block after
-// block itself; two alternate one assembling worker's two buffers; seven fill six buffers
-// a round while the rounds before them are written.
+// Every case at 1, 2 and 7 workers, whatever the machine: the split's and the filter's
+// pieces, and how the workers share them, differ with each.
 class RunJobTest : public ::testing::TestWithParam<std::int32_t> {
  protected:
   static void SetUpTestSuite() {
@@ -174,9 +173,9 @@ TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
 }
 
-// One thread reads, decides and writes this list in many steps: every stage's own work,
-// not only its end, moves the figure on.
-TEST_F(RunJobTest, ProgressFollowsTheWorkOfEveryStage) {
+// One thread reads, decides and writes this list in many steps, the stages side by side:
+// the figure moves on with the work, in steps, never in one leap over much of the job.
+TEST_F(RunJobTest, ProgressFollowsTheWork) {
   const std::string path = folder + "/progress.txt";
   std::string content;
   for (int i = 0; i < 2500000; ++i)  // 35 MB: blocks of reading, chunks of lines
@@ -186,16 +185,9 @@ TEST_F(RunJobTest, ProgressFollowsTheWorkOfEveryStage) {
   RunJob(host);
   ASSERT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
   EXPECT_TRUE(ProgressRunsWhole(host.progress));
-  for (JobStage stage : {JobStage::read, JobStage::filter, JobStage::write}) {
-    SCOPED_TRACE(static_cast<int>(stage));
-    const std::int32_t begin = ProgressAtStart(stage);
-    const std::int32_t end =
-        stage == JobStage::write
-            ? progress_total
-            : ProgressAtStart(static_cast<JobStage>(static_cast<int>(stage) + 1));
-    EXPECT_TRUE(std::any_of(host.progress.begin(), host.progress.end(),
-                            [&](std::int32_t done) { return begin < done && done < end; }));
-  }
+  EXPECT_GE(host.progress.size(), 6u);
+  for (std::size_t i = 1; i < host.progress.size(); ++i)
+    EXPECT_LE(host.progress[i] - host.progress[i - 1], progress_total / 3) << i;
 }
 
 // The system's file access, with an output file that fails where it is told to, and a
