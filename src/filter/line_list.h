@@ -13,6 +13,7 @@
 
 #include "base/bits.h"
 #include "base/byte_buffer.h"
+#include "base/reserved_array.h"
 
 class WorkerPool;
 
@@ -21,7 +22,8 @@ class WorkerPool;
 // where a line after the end of the text would begin.
 struct LineStorage {
   ByteBuffer text;
-  std::unique_ptr<std::uint32_t[]> starts;  // line_count + 1 of them, or none
+  // line_count + 1 of them, or none; room for more while a split adds lines.
+  ReservedArray<std::uint32_t> starts;
   std::int32_t line_count = 0;
   std::uint32_t separator_length = 0;
 

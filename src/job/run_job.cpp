@@ -205,7 +205,7 @@ PassResult ReadAndFilter(InputFile& input, KeptList& kept, OutputStream& output,
     // The rare path: the whole pass again on the bytes in memory, as one piece.
     filter.reset();
     output.Discard();
-    storage->starts.reset();
+    storage->starts = ReservedArray<std::uint32_t>();
     ByteBuffer text = std::move(storage->text);
     encoding = DetectEncoding(text, pool);
     text.Shrink(encoding.end);
