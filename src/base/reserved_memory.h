@@ -4,10 +4,10 @@
 // Windows would otherwise charge a large allocation whole against the page file.
 //
 // Memory committed by Grow reads as zero at first, on every system, and is advised for
-// large pages where the system offers them. Grow never moves or touches the bytes before,
-// so other threads may read those meanwhile. When the system refuses the room or its
-// memory, the block does what a failed `new` does: it calls the installed new handler
-// until that gives up, then throws std::bad_alloc.
+// large pages where the system offers them. One thread grows the block; Grow never moves
+// or touches the bytes before, so other threads may read those meanwhile. When the system
+// refuses the room or its memory, the block does what a failed `new` does: it calls the
+// installed new handler and tries again, or throws std::bad_alloc when there is none.
 #pragma once
 
 #include <cstddef>
