@@ -7,19 +7,22 @@
 std::uint64_t* KeptList::Reset(const LineList& lines, std::int64_t most_lines) {
   storage_ = lines.storage();
   // Cleared first, so that the memory of the previous list can serve again.
-  std::vector<std::uint64_t>().swap(bits_);
+  bits_ = ReservedArray<std::uint64_t>();
+  words_ = 0;
   std::vector<std::int32_t>().swap(kept_before_);
-  // Reserved, not filled: the pages are touched only as lines come, and the bits never move.
-  bits_.reserve((static_cast<std::size_t>(most_lines) + 63) / 64);
+  // Reserved, not committed: memory comes only as lines do, already cleared.
+  bits_ = ReservedArray<std::uint64_t>((static_cast<std::size_t>(most_lines) + 63) / 64);
   Extend(lines.Count());
   count_ = 0;
   return bits_.data();
 }
 
 void KeptList::Extend(std::int64_t lines) {
-  const std::size_t words = (static_cast<std::size_t>(lines) + 63) / 64;
-  if (words > bits_.size())
-    bits_.resize(words);
+  const std::int64_t words = (lines + 63) / 64;
+  if (words > words_) {
+    bits_.Grow(static_cast<std::size_t>(words));  // fresh memory, so already cleared
+    words_ = words;
+  }
 }
 
 void KeptList::Seal(WorkerPool& pool) {

@@ -13,6 +13,7 @@
 
 #include "base/bits.h"
 #include "base/byte_buffer.h"
+#include "base/reserved_array.h"
 
 class WorkerPool;
 
@@ -21,7 +22,8 @@ class WorkerPool;
 // where a line after the end of the text would begin.
 struct LineStorage {
   ByteBuffer text;
-  std::unique_ptr<std::uint32_t[]> starts;  // line_count + 1 of them, or none
+  // line_count + 1 of them, or none; room for more while a split adds lines.
+  ReservedArray<std::uint32_t> starts;
   std::int32_t line_count = 0;
   std::uint32_t separator_length = 0;
 
@@ -55,9 +57,11 @@ class KeptList {
  public:
   // Empties the list and makes it take its lines from `lines`, room for `most_lines`
   // of them kept in place. Returns the bits, which the pass sets for the lines Extend
-  // made room for; Seal then counts them.
+  // made room for; Seal then counts them. The bits never move.
   std::uint64_t* Reset(const LineList& lines, std::int64_t most_lines);
-  // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`.
+  // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`. Writes
+  // neither the bits before nor what ForEach reads, so another thread may visit the
+  // words extended earlier meanwhile.
   void Extend(std::int64_t lines);
   void Seal(WorkerPool& pool);
 
@@ -67,8 +71,8 @@ class KeptList {
   std::string_view Line(std::int32_t number) const;
 
   // The kept lines in input order, a range of 64-line words at a time, for whoever reads
-  // them all.
-  std::int64_t Words() const { return static_cast<std::int64_t>(bits_.size()); }
+  // them all. Words() is those extended so far; it belongs to the thread that extends.
+  std::int64_t Words() const { return words_; }
   template <typename Visit>  // visit(line_number)
   void ForEach(std::int64_t first, std::int64_t end, Visit visit) const {
     for (std::int64_t k = first; k < end; ++k) {
@@ -80,7 +84,8 @@ class KeptList {
 
  private:
   std::shared_ptr<const LineStorage> storage_;
-  std::vector<std::uint64_t> bits_;
-  std::vector<std::int32_t> kept_before_;  // one more than bits_
+  ReservedArray<std::uint64_t> bits_;      // room for Reset's most lines
+  std::int64_t words_ = 0;                 // of bits_ extended so far
+  std::vector<std::int32_t> kept_before_;  // one more than words_
   std::int32_t count_ = 0;
 };

@@ -155,7 +155,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
   if (other_rule) {
     output.reset();  // first, as its thread reads the kept list
     filter.reset();
-    storage->starts.reset();
+    storage->starts = ReservedArray<std::uint32_t>();
     ByteBuffer text = std::move(storage->text);
     text.Shrink(state.arrived);
     PipelineResult result =

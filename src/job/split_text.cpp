@@ -1,6 +1,5 @@
 #include "job/split_text.h"
 
-#include "base/large_pages.h"
 #include "base/worker_pool.h"
 #include "job/find_byte.h"
 #include "job/utf8_check.h"
@@ -182,8 +181,8 @@ LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separato
     }
     const bool has_rest = last_end < size;
     const std::size_t count = separators + (has_rest ? 1 : 0);
-    storage->starts.reset(new std::uint32_t[count + 1]);
-    PreferLargePages(storage->starts.get(), (count + 1) * sizeof(std::uint32_t));
+    storage->starts = ReservedArray<std::uint32_t>(count + 1);
+    storage->starts.Grow(count + 1);
     storage->line_count = static_cast<std::int32_t>(count);
     const auto offset = static_cast<std::uint32_t>(begin);
     storage->starts[0] = offset;
@@ -211,11 +210,11 @@ LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t 
   assert(!IsLeadByte(separator[0]) && CannotOverlap(separator) && rule != SplitRule::two_byte);
   storage.separator_length = static_cast<std::uint32_t>(separator.size());
   storage.line_count = 0;
-  // Room for the most lines the text can hold; only the pages the starts reach are
-  // touched, so the memory taken follows the lines found.
+  // Room for the most lines the text can hold; memory is committed as lines are found,
+  // so the memory taken follows them.
   const std::int64_t most = MostLines(most_end > begin ? most_end - begin : 0, separator) + 1;
-  storage.starts.reset(new std::uint32_t[most]);
-  PreferLargePages(storage.starts.get(), most * sizeof(std::uint32_t));
+  storage.starts = ReservedArray<std::uint32_t>(most);
+  storage.starts.Grow(1);
   storage.starts[0] = static_cast<std::uint32_t>(begin);
 }
 
@@ -251,7 +250,9 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
       last_end_ = found_[w].ends.back();
   }
   const auto offset = static_cast<std::uint32_t>(begin_);
-  std::uint32_t* starts = storage_.starts.get();
+  // Grown before the workers write; the starts before stay where they are.
+  storage_.starts.Grow(first[pieces]);
+  std::uint32_t* starts = storage_.starts.data();
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
@@ -266,6 +267,7 @@ void LineSplitter::Finish(std::size_t end) {
   // The bytes after the last separator make the last line, if there are any; the start
   // after it stands where a separator would begin past the end.
   if (end > begin_ + last_end_) {
+    storage_.starts.Grow(storage_.line_count + 2);
     storage_.starts[storage_.line_count + 1] = static_cast<std::uint32_t>(end + separator_.size());
     ++storage_.line_count;
   }

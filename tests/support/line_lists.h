@@ -15,7 +15,8 @@ inline LineList MakeLineList(const std::vector<std::string>& lines) {
   storage->separator_length = 2;
   std::string joined;
   storage->line_count = static_cast<std::int32_t>(lines.size());
-  storage->starts.reset(new std::uint32_t[lines.size() + 1]);
+  storage->starts = ReservedArray<std::uint32_t>(lines.size() + 1);
+  storage->starts.Grow(lines.size() + 1);
   storage->starts[0] = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     joined += lines[i] + "\r\n";
