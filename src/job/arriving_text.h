@@ -1,5 +1,5 @@
-// A file's bytes arriving in order into one buffer: a thread of its own reads them block
-// by block, while the job works on the bytes that are there.
+// A file's bytes arriving in order into one buffer: a few threads of its own read them
+// block by block, while the job works on the bytes that are there.
 #pragma once
 
 #include <condition_variable>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/byte_buffer.h"
 
@@ -14,17 +15,18 @@ class InputFile;
 
 class ArrivingText {
  public:
-  // Takes the buffer for the whole file and starts reading it; an empty buffer when the
-  // memory cannot be had, and nothing is read then.
-  ArrivingText(InputFile& input, ByteBuffer& buffer);
+  // Takes the buffer for the whole file and starts `readers` threads reading it, each the
+  // next block not taken yet; an empty buffer when the memory cannot be had, and nothing
+  // is read then.
+  ArrivingText(InputFile& input, ByteBuffer& buffer, std::int32_t readers);
   // Waits for the read to end.
   ~ArrivingText();
   ArrivingText(const ArrivingText&) = delete;
   ArrivingText& operator=(const ArrivingText&) = delete;
 
   struct State {
-    std::size_t arrived;  // the bytes that are there
-    bool ended;           // no more will come: those are all of the file's
+    std::size_t arrived;  // the bytes that are there, from the first on
+    bool ended;           // no more will come, and no reader writes the buffer any more
     bool failed;          // the read failed; the bytes are no use
   };
 
@@ -36,12 +38,19 @@ class ArrivingText {
   State Now();
 
  private:
-  void ReadAll(InputFile& input, char* bytes, std::size_t size);
+  void ReadBlocks(InputFile& input, char* bytes, std::size_t size);
+  // Under the lock: moves the arrived bytes on over the blocks read from the first on.
+  void Advance(std::size_t size);
 
   std::mutex mutex_;
   std::condition_variable arrived_more_;
+  std::vector<std::size_t> block_got_;  // the bytes each block holds so far
+  std::vector<bool> block_done_;        // its reader is done with it
+  std::size_t next_block_ = 0;          // the next block to read
   std::size_t arrived_ = 0;
+  std::size_t end_ = 0;  // the file's end as far as the reads tell
+  std::int32_t readers_left_ = 0;
   bool ended_ = false;
   bool failed_ = false;
-  std::thread reader_;
+  std::vector<std::thread> readers_;
 };

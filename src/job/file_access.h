@@ -28,8 +28,8 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
-// A file opened for the job to read, its size known: read in order by one thread, which
-// may be another than the one that opened it.
+// A file opened for the job to read, its size known: read by a few threads at once, each
+// at offsets of its own, none of them the one that opened it.
 class InputFile {
  public:
   virtual ~InputFile() = default;

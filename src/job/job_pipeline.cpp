@@ -31,6 +31,10 @@ class Stopwatch {
 // lines, so that the split's own scratch stays small beside the filter's.
 constexpr std::size_t round_bytes = 8 << 20;
 
+// Readers of the file side by side: enough that the system's clearing of the buffer's
+// fresh pages keeps ahead of the job, few beside the pool's workers.
+constexpr std::int32_t most_readers = 4;
+
 // The first three bytes hold any byte-order mark.
 constexpr std::size_t mark_bytes = 3;
 
@@ -63,7 +67,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
                            JobProgress& progress) {
   auto storage = std::make_shared<LineStorage>();
   const auto file_size = static_cast<std::size_t>(input.Size());
-  ArrivingText arriving(input, storage->text);
+  ArrivingText arriving(input, storage->text, std::min(pool.size(), most_readers));
   ArrivingText::State state = arriving.WaitBeyond(0);
   if (state.failed)
     return {};

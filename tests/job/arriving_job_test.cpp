@@ -77,12 +77,12 @@ class SteppedFiles final : public FileAccess {
       std::int64_t Size() const override { return static_cast<std::int64_t>(bytes.size()); }
       std::int64_t Read(std::int64_t offset, char* out, std::int64_t size) override {
         const auto total = static_cast<std::int64_t>(bytes.size());
-        // The read's share of the progress for what arrived so far, less one for the
-        // rounding: the job has seen the step before this one.
-        host.WaitFor(static_cast<std::int32_t>(offset * 100 / total) - 1);
         const std::int64_t there = end.kind == ReadEnd::whole ? total : end.at;
         if (offset >= there)
           return end.kind == ReadEnd::error ? -1 : 0;
+        // The read's share of the progress for what arrived so far, less one for the
+        // rounding: the job has seen the step before this one.
+        host.WaitFor(static_cast<std::int32_t>(offset * 100 / total) - 1);
         const std::int64_t step = std::max<std::int64_t>(total / steps, 1);
         const std::int64_t got = std::min({size, step, there - offset});
         std::memcpy(out, bytes.data() + offset, static_cast<std::size_t>(got));
