@@ -68,9 +68,9 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
   auto storage = std::make_shared<LineStorage>();
   const auto file_size = static_cast<std::size_t>(input.Size());
   ArrivingText arriving(input, storage->text, std::min(pool.size(), most_readers));
+  // A failed read is acted on once it ended: the readers' blocks under way come in first,
+  // and the job takes them meanwhile as it would any.
   ArrivingText::State state = arriving.WaitBeyond(0);
-  if (state.failed)
-    return {};
   progress.Report(JobStage::read, 0, static_cast<std::int64_t>(file_size));
   while (!state.ended && state.arrived < mark_bytes)
     state = arriving.WaitBeyond(state.arrived);
