@@ -43,8 +43,11 @@ ArrivingText::ArrivingText(InputFile& input, ByteBuffer& buffer, std::int32_t re
   const std::size_t blocks = (buffer.size() + block_size - 1) / block_size;
   block_got_.assign(blocks, 0);
   block_done_.assign(blocks, false);
-  readers_left_ = std::clamp<std::int32_t>(readers, 1, static_cast<std::int32_t>(blocks));
-  for (std::int32_t r = 0; r < readers_left_; ++r) {
+  // Counted before any starts: each one counts itself out as it ends.
+  const std::int32_t count =
+      std::clamp<std::int32_t>(readers, 1, static_cast<std::int32_t>(blocks));
+  readers_left_ = count;
+  for (std::int32_t r = 0; r < count; ++r) {
     readers_.emplace_back([this, &input, bytes = buffer.data(), size = buffer.size()] {
       ReadBlocks(input, bytes, size);
     });
