@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "job/job_state.h"
 #include "job/run_job.h"
+#include "support/job_log.h"
 #include "support/job_tables.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
@@ -101,26 +101,6 @@ class SteppedFiles final : public FileAccess {
   const int steps_;
   const ReadEnd end_;
 };
-
-// The log of a job that wrote `kept` of `lines` lines to in.txt_OK.txt.
-std::vector<std::string> DoneLog(std::size_t lines, std::size_t kept) {
-  return {texts::file_read,
-          texts::filter_started,
-          texts::line_count + std::to_string(lines),
-          texts::kept_count + std::to_string(kept),
-          std::string(texts::filter_time) + "#" + texts::milliseconds,
-          texts::write_started,
-          texts::write_done + std::string("in.txt_OK.txt...")};
-}
-
-std::vector<std::string> WithoutTime(std::vector<std::string> log) {
-  const std::regex time(std::string(texts::filter_time) + "[0-9]+" + texts::milliseconds);
-  for (std::string& line : log) {
-    if (std::regex_match(line, time))
-      line = std::string(texts::filter_time) + "#" + texts::milliseconds;
-  }
-  return log;
-}
 
 // Lines with repeats and empty ones, each made by `line` from a number below `distinct`.
 template <typename Line>
@@ -222,7 +202,7 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
     SCOPED_TRACE(c.name);
     const Expected& expected = c.expected.output.empty() ? ExpectedFor(c.content) : c.expected;
     const SteppedJob job(c.content, GetParam());
-    EXPECT_EQ(WithoutTime(job.host.log), DoneLog(expected.lines, expected.kept));
+    EXPECT_EQ(WithoutTime(job.host.log), CompletedLog("in.txt", expected.lines, expected.kept));
     EXPECT_EQ(job.memory.files.at("in.txt_OK.txt"), expected.output);
     EXPECT_EQ(job.memory.files.size(), 2u);  // no temporary file left
     EXPECT_EQ(line_list.Count(), static_cast<std::int32_t>(expected.lines));
@@ -246,7 +226,7 @@ TEST_P(ArrivingJobTest, ReadEndingShortOfTheSize) {
       if (("\n" + expected.output).find("\n" + part + "\r\n") == std::string::npos)
         ++expected.kept, expected.output += part + "\r\n";
     }
-    EXPECT_EQ(WithoutTime(job.host.log), DoneLog(expected.lines, expected.kept));
+    EXPECT_EQ(WithoutTime(job.host.log), CompletedLog("in.txt", expected.lines, expected.kept));
     EXPECT_EQ(job.memory.files.at("in.txt_OK.txt"), expected.output);
   }
   for (const std::int64_t at : {std::int64_t{0}, half}) {

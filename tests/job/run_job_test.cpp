@@ -6,40 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "job/file_handle.h"
 #include "job/job_progress.h"
 #include "job/job_state.h"
+#include "support/job_log.h"
 #include "support/job_tables.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
 
 namespace {
-
-// The log with the filter's time, which must be plain digits, replaced by "#".
-std::vector<std::string> WithoutTime(std::vector<std::string> log) {
-  const std::regex time(std::string(texts::filter_time) + "[0-9]+" + texts::milliseconds);
-  for (std::string& line : log) {
-    if (std::regex_match(line, time)) {
-      line = std::string(texts::filter_time) + "#" + texts::milliseconds;
-    }
-  }
-  return log;
-}
-
-std::vector<std::string> CompletedLog(const std::string& path, int lines, int kept) {
-  return {texts::file_read,
-          texts::filter_started,
-          texts::line_count + std::to_string(lines),
-          texts::kept_count + std::to_string(kept),
-          std::string(texts::filter_time) + "#" + texts::milliseconds,
-          texts::write_started,
-          texts::write_done + path + "_OK.txt..."};
-}
 
 // A whole job's progress: from 0 to the whole, rising at every call.
 bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
