@@ -177,10 +177,9 @@ class GroupDecider {
 class FilterPass {
  public:
   FilterPass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits,
-             std::int64_t chunk_lines, const ProgressCallback& progress)
+             std::int64_t chunk_lines)
       : lines_(lines),
         pool_(pool),
-        progress_(progress),
         workers_(pool.size()),
         n_(lines.Count()),
         chunk_lines_(chunk_lines),
@@ -199,8 +198,6 @@ class FilterPass {
     for (std::int64_t first = 0; first < n_; first += chunk_lines_) {
       const std::int64_t end = std::min<std::int64_t>(n_, first + chunk_lines_);
       DecideChunk(first, end);
-      if (progress_)
-        progress_(end, n_);
     }
   }
 
@@ -285,7 +282,6 @@ class FilterPass {
 
   const LineStorage& lines_;
   WorkerPool& pool_;
-  const ProgressCallback& progress_;
   const std::int32_t workers_;
   const std::int64_t n_;
   const std::int64_t chunk_lines_;
@@ -308,12 +304,11 @@ void ClearBucketCounts() {
 
 }  // namespace
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
-                              const ProgressCallback& progress) {
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
   ClearBucketCounts();
   std::uint64_t* kept_bits = kept.Reset(lines, lines.Count());
   if (lines.Count() > 0)
-    FilterPass(*lines.storage(), pool, kept_bits, ChunkLines(lines.Count()), progress).Run();
+    FilterPass(*lines.storage(), pool, kept_bits, ChunkLines(lines.Count())).Run();
   kept.Seal(pool);
   return kept.Count();
 }
@@ -337,7 +332,7 @@ StreamingFilter::StreamingFilter(const LineList& lines, std::int64_t most_lines,
   constexpr std::int64_t word = kept_marks_word_lines;
   const std::int64_t chunk =
       (ChunkLines(std::max<std::int64_t>(sized_for, 1)) + word - 1) / word * word;
-  pass_ = std::make_unique<FilterPass>(lines_, pool, kept_bits, chunk, ProgressCallback());
+  pass_ = std::make_unique<FilterPass>(lines_, pool, kept_bits, chunk);
 }
 
 StreamingFilter::~StreamingFilter() = default;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/progress_callback.h"
 #include "filter/line_list.h"
 
 class WorkerPool;
@@ -19,9 +18,8 @@ std::int32_t FilterBucket(std::uint32_t checksum);
 // byte-for-byte equal to an earlier line. Returns their number, which equals
 // kept.Count(). Needs BuildCrcTable and InitBucketStorage to have run. The bucket table
 // is left entry for entry as one thread taking the lines in order leaves it, whatever
-// the number of workers. `progress` hears the lines decided after each chunk of lines.
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
-                              const ProgressCallback& progress = {});
+// the number of workers.
+std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool);
 
 // The same on the calling thread alone.
 std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept);
@@ -52,8 +50,6 @@ class StreamingFilter {
 
   // Once every line is decided: seals `kept` and returns its count.
   std::int32_t Finish();
-
-  std::int64_t decided() const { return decided_; }
 
  private:
   const LineStorage& lines_;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "base/progress_callback.h"
 #include "job/job_host.h"
 
 // The figure at which `stage` begins: the shares of the stages before it.
@@ -24,11 +23,6 @@ class JobProgress {
   // The stages going on side by side: `stage` has done done[stage] of its total[stage]
   // units, in order of JobStage; a total of 0 or less counts as nothing done yet.
   void ReportSideBySide(const std::int64_t (&done)[4], const std::int64_t (&total)[4]);
-
-  // A callback for the passes of `stage` that reports here; it must not outlive this.
-  ProgressCallback Of(JobStage stage) {
-    return [this, stage](std::int64_t done, std::int64_t total) { Report(stage, done, total); };
-  }
 
  private:
   // Tells the host when the figure rose.
