@@ -65,15 +65,13 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
 TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool) {
   const char* bytes = file.data();
   const std::size_t size = file.size();
-  TextEncoding encoding;
-  if (StartsWith(bytes, size, utf16le_bom) || StartsWith(bytes, size, utf16be_bom)) {
-    const bool little_endian = StartsWith(bytes, size, utf16le_bom);
-    encoding.bom = little_endian ? utf16le_bom : utf16be_bom;
+  TextEncoding encoding = EncodingFromMark(bytes, size);
+  if (encoding.rule == SplitRule::whole_units) {
     encoding.end = FindZeroUnit(bytes, encoding.bom.size(), size, pool);
-    encoding.rule = SplitRule::whole_units;
-    encoding.line_end = little_endian ? crlf_utf16le : crlf_utf16be;
     return encoding;
   }
+  // A UTF-8 mark counts only once the text before the first NUL shows itself UTF-8.
+  encoding = TextEncoding();
   encoding.end = FindFirstByte(bytes, size, '\0', pool);
   if (StartsWith(bytes, encoding.end, utf8_bom)) {
     if (IsUtf8(bytes, encoding.end, pool)) {
