@@ -20,10 +20,10 @@ WorkerPool::WorkerPool(std::int32_t threads, std::chrono::microseconds spin)
 
 WorkerPool::~WorkerPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SystemMutex> lock(mutex_);
     closing_.store(true);
   }
-  work_ready_.notify_all();
+  work_ready_.NotifyAll();
   for (std::thread& thread : threads_)
     thread.join();
 }
@@ -63,14 +63,14 @@ void WorkerPool::Run(const std::function<void(std::int32_t)>& task) {
   busy_.store(size_ - 1);
   generation_.fetch_add(1);
   if (sleeping_workers_.load() > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    work_ready_.notify_all();
+    std::lock_guard<SystemMutex> lock(mutex_);
+    work_ready_.NotifyAll();
   }
   task(0);
   if (!Spin([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<SystemMutex> lock(mutex_);
     caller_sleeping_.store(true);
-    work_done_.wait(lock, [this] { return busy_.load() == 0; });
+    work_done_.Wait(lock, [this] { return busy_.load() == 0; });
     caller_sleeping_.store(false);
   }
   task_ = nullptr;
@@ -86,9 +86,9 @@ void WorkerPool::Serve(std::int32_t worker) {
              generation_.load(std::memory_order_acquire) != seen;
     };
     if (!Spin(handed_out)) {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<SystemMutex> lock(mutex_);
       sleeping_workers_.fetch_add(1);
-      work_ready_.wait(lock, [&] { return closing_.load() || generation_.load() != seen; });
+      work_ready_.Wait(lock, [&] { return closing_.load() || generation_.load() != seen; });
       sleeping_workers_.fetch_sub(1);
     }
     if (closing_.load())
@@ -96,8 +96,8 @@ void WorkerPool::Serve(std::int32_t worker) {
     seen = generation_.load();
     (*task_)(worker);
     if (busy_.fetch_sub(1) == 1 && caller_sleeping_.load()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      work_done_.notify_one();
+      std::lock_guard<SystemMutex> lock(mutex_);
+      work_done_.NotifyOne();
     }
   }
 }

@@ -11,12 +11,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/system_wait.h"
 
 class WorkerPool {
  public:
@@ -64,9 +64,9 @@ class WorkerPool {
   std::atomic<bool> closing_{false};
   // Sleeping is done under mutex_, and a side that changed what a sleeper waits for
   // wakes it under mutex_ when it sees one.
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable work_done_;
+  SystemMutex mutex_;
+  SystemCondition work_ready_;
+  SystemCondition work_done_;
   std::atomic<std::int32_t> sleeping_workers_{0};
   std::atomic<bool> caller_sleeping_{false};
 };

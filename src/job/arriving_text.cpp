@@ -60,7 +60,7 @@ ArrivingText::~ArrivingText() {
 }
 
 void ArrivingText::ReadBlocks(InputFile& input, char* bytes, std::size_t size) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SystemMutex> lock(mutex_);
   while (!failed_ && next_block_ < block_got_.size() && next_block_ * block_size < end_) {
     const std::size_t block = next_block_++;
     lock.unlock();
@@ -77,10 +77,10 @@ void ArrivingText::ReadBlocks(InputFile& input, char* bytes, std::size_t size) {
       got += static_cast<std::size_t>(read);
       if (got < wanted) {
         // A part of a block, which the job may take if it is next.
-        std::lock_guard<std::mutex> part(mutex_);
+        std::lock_guard<SystemMutex> part(mutex_);
         block_got_[block] = got;
         Advance(size);
-        arrived_more_.notify_all();
+        arrived_more_.NotifyAll();
       }
     }
     lock.lock();
@@ -90,11 +90,11 @@ void ArrivingText::ReadBlocks(InputFile& input, char* bytes, std::size_t size) {
     if (got < wanted)
       end_ = std::min(end_, at + got);  // came short: the file ends there
     Advance(size);
-    arrived_more_.notify_all();
+    arrived_more_.NotifyAll();
   }
   if (--readers_left_ == 0) {
     ended_ = true;
-    arrived_more_.notify_all();
+    arrived_more_.NotifyAll();
   }
 }
 
@@ -108,12 +108,12 @@ void ArrivingText::Advance(std::size_t size) {
 }
 
 ArrivingText::State ArrivingText::WaitBeyond(std::size_t have) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  arrived_more_.wait(lock, [&] { return arrived_ > have || ended_; });
+  std::unique_lock<SystemMutex> lock(mutex_);
+  arrived_more_.Wait(lock, [&] { return arrived_ > have || ended_; });
   return {arrived_, ended_, failed_};
 }
 
 ArrivingText::State ArrivingText::Now() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SystemMutex> lock(mutex_);
   return {arrived_, ended_, failed_};
 }

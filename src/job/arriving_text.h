@@ -2,14 +2,13 @@
 // block by block, while the job works on the bytes that are there.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/byte_buffer.h"
+#include "base/system_wait.h"
 
 class InputFile;
 
@@ -42,8 +41,8 @@ class ArrivingText {
   // Under the lock: moves the arrived bytes on over the blocks read from the first on.
   void Advance(std::size_t size);
 
-  std::mutex mutex_;
-  std::condition_variable arrived_more_;
+  SystemMutex mutex_;
+  SystemCondition arrived_more_;
   std::vector<std::size_t> block_got_;  // the bytes each block holds so far
   std::vector<bool> block_done_;        // its reader is done with it
   std::size_t next_block_ = 0;          // the next block to read

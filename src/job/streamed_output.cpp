@@ -15,10 +15,10 @@ StreamedOutput::~StreamedOutput() {
   if (writer_.joinable()) {
     stop_.store(true);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<SystemMutex> lock(mutex_);
       last_handed_over_ = true;
     }
-    handed_over_.notify_one();
+    handed_over_.NotifyOne();
     writer_.join();
   }
 }
@@ -37,24 +37,24 @@ void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_word,
     writer_ = std::thread([this] { WriteAll(); });
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SystemMutex> lock(mutex_);
     assert(&kept == kept_);
     if (end_word <= end_word_)
       return;
     end_word_ = end_word;
     text_there_ = text_there;
   }
-  handed_over_.notify_one();
+  handed_over_.NotifyOne();
 }
 
 bool StreamedOutput::Commit() {
   if (!writer_.joinable())
     return false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SystemMutex> lock(mutex_);
     last_handed_over_ = true;
   }
-  handed_over_.notify_one();
+  handed_over_.NotifyOne();
   writer_.join();
   return written_ && file_->Commit();
 }
@@ -65,8 +65,8 @@ void StreamedOutput::WriteAll() {
     std::int64_t end_word;
     std::size_t text_there;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      handed_over_.wait(lock, [&] { return end_word_ > written_to || last_handed_over_; });
+      std::unique_lock<SystemMutex> lock(mutex_);
+      handed_over_.Wait(lock, [&] { return end_word_ > written_to || last_handed_over_; });
       if (end_word_ <= written_to)
         break;  // everything handed over is written
       end_word = end_word_;

@@ -6,15 +6,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "base/system_wait.h"
 #include "filter/line_list.h"
 #include "job/file_access.h"
 
@@ -57,8 +56,8 @@ class StreamedOutput {
   std::size_t block_used_ = 0;
   bool written_ = true;  // every write so far succeeded
 
-  std::mutex mutex_;
-  std::condition_variable handed_over_;
+  SystemMutex mutex_;
+  SystemCondition handed_over_;
   const KeptList* kept_ = nullptr;
   std::int64_t end_word_ = 0;
   std::size_t text_there_ = 0;
