@@ -97,9 +97,10 @@ class Program {
   }
 
   // Starts the program, in `current_directory` when one is given (else in the driver's),
-  // and waits until its main window shows; false when it does not.
-  bool Start(const std::string& exe, const std::string& current_directory = {},
-             DWORD timeout_ms = 30000) {
+  // and waits until its main window shows; false when it ends first. No time limit: on
+  // a loaded machine a start may take long, and a program that hangs is the test's
+  // own timeout to catch.
+  bool Start(const std::string& exe, const std::string& current_directory = {}) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     std::string command_line = "\"" + exe + "\"";
@@ -109,11 +110,14 @@ class Program {
       process_ = {};
       return false;
     }
-    const DWORD start = GetTickCount();
     while ((window_ = FindMainWindow()) == nullptr) {
-      if (GetTickCount() - start > timeout_ms || Exited())
+      if (WaitForSingleObject(process_.hProcess, 20) == WAIT_OBJECT_0) {
+        DWORD exit_code = 0;
+        GetExitCodeProcess(process_.hProcess, &exit_code);
+        std::fprintf(stderr, "%s ended with exit code %lu before its window showed\n", exe.c_str(),
+                     static_cast<unsigned long>(exit_code));
         return false;
-      Sleep(20);
+      }
     }
     return true;
   }
