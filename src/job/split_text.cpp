@@ -238,9 +238,15 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
-    found_[w].ends.clear();
-    SplitBySearch(bytes, size, separator_, rule_, from + PieceBegin(last - from, pieces, w),
-                  from + PieceBegin(last - from, pieces, w + 1), found_[w]);
+    const std::size_t piece_begin = from + PieceBegin(last - from, pieces, w);
+    const std::size_t piece_end = from + PieceBegin(last - from, pieces, w + 1);
+    std::vector<std::uint32_t>& ends = found_[w].ends;
+    ends.clear();
+    // Room for a line every 8 bytes at once, as SplitText gives: grown a step at a time,
+    // the list would leave every block it outgrew resident in the worker's heap, beside
+    // the filter's table as it nears its largest.
+    ends.reserve((piece_end - piece_begin) / 8 + 16);
+    SplitBySearch(bytes, size, separator_, rule_, piece_begin, piece_end, found_[w]);
   });
   std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
   for (std::int32_t w = 0; w < pieces; ++w) {
