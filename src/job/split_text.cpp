@@ -1,5 +1,6 @@
 #include "job/split_text.h"
 
+#include "base/large_pages.h"
 #include "base/worker_pool.h"
 #include "job/find_byte.h"
 #include "job/utf8_check.h"
@@ -182,6 +183,7 @@ LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separato
     const bool has_rest = last_end < size;
     const std::size_t count = separators + (has_rest ? 1 : 0);
     storage->starts = ReservedArray<std::uint32_t>(count + 1);
+    PreferLargePages(storage->starts.data(), (count + 1) * sizeof(std::uint32_t));
     storage->starts.Grow(count + 1);
     storage->line_count = static_cast<std::int32_t>(count);
     const auto offset = static_cast<std::uint32_t>(begin);
@@ -214,6 +216,8 @@ LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t 
   // so the memory taken follows them.
   const std::int64_t most = MostLines(most_end > begin ? most_end - begin : 0, separator) + 1;
   storage.starts = ReservedArray<std::uint32_t>(most);
+  // The filter reads the starts at random.
+  PreferLargePages(storage.starts.data(), static_cast<std::size_t>(most) * sizeof(std::uint32_t));
   storage.starts.Grow(1);
   storage.starts[0] = static_cast<std::uint32_t>(begin);
 }
