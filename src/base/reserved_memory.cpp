@@ -6,8 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "base/large_pages.h"
-
 namespace {
 
 // Rooms come in whole units of this, a multiple of every system's page and of the
@@ -43,7 +41,6 @@ ReservedMemory::ReservedMemory(std::size_t most_bytes) {
     base_ = static_cast<char*>(ReserveRoom(room_));
     return base_ != nullptr;
   });
-  PreferLargePages(base_, room_);
 }
 
 ReservedMemory::ReservedMemory(ReservedMemory&& other) noexcept

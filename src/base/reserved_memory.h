@@ -3,8 +3,9 @@
 // known beforehand can then be written in place, never moved, and costs what it holds.
 // Windows would otherwise charge a large allocation whole against the page file.
 //
-// Memory committed by Grow reads as zero at first, on every system, and is advised for
-// large pages where the system offers them. One thread grows the block; Grow never moves
+// Memory committed by Grow reads as zero at first, on every system. A block read at random
+// may be advised for large pages (PreferLargePages) before it first grows; the large page
+// that holds its end is then resident whole. One thread grows the block; Grow never moves
 // or touches the bytes before, so other threads may read those meanwhile. When the system
 // refuses the room or its memory, the block does what a failed `new` does: it calls the
 // installed new handler and tries again, or throws std::bad_alloc when there is none.

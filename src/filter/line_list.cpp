@@ -10,7 +10,8 @@ std::uint64_t* KeptList::Reset(const LineList& lines, std::int64_t most_lines) {
   bits_ = ReservedArray<std::uint64_t>();
   words_ = 0;
   std::vector<std::int32_t>().swap(kept_before_);
-  // Reserved, not committed: memory comes only as lines do, already cleared.
+  // Reserved, not committed: memory comes only as lines do, already cleared. No large
+  // pages: the bits are visited in order, and the last large page would be resident whole.
   bits_ = ReservedArray<std::uint64_t>((static_cast<std::size_t>(most_lines) + 63) / 64);
   Extend(lines.Count());
   count_ = 0;

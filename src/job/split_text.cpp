@@ -1,5 +1,6 @@
 #include "job/split_text.h"
 
+#include "base/large_pages.h"
 #include "base/worker_pool.h"
 #include "job/find_byte.h"
 #include "job/utf8_check.h"
@@ -61,18 +62,19 @@ using PieceEnds = LineSplitter::PieceEnds;
 // step-by-step scan would find it: a separator that cannot overlap itself is found
 // wherever a character begins with it, and whether one begins there depends only on the
 // bytes just before. One copy for each rule, so the scan itself tests nothing more.
-template <SplitRule rule>
-void SplitBySearch(const char* text, std::size_t size, std::string_view separator, std::size_t from,
-                   std::size_t to, PieceEnds& piece) {
+// The ends go to `ends` by push_back; returns whether the two-byte rule would pass over
+// any separator.
+template <SplitRule rule, typename Ends>
+bool SplitBySearch(const char* text, std::size_t size, std::string_view separator, std::size_t from,
+                   std::size_t to, Ends& ends) {
   const std::size_t length = separator.size();
   if (size < length)
-    return;
+    return false;
   const std::size_t last = std::min(to, size - length + 1);  // past the last candidate
   // The search goes for the separator's first byte that is not zero: UTF-16 text is full
   // of zero bytes.
   const std::size_t key = std::min(separator.find_first_not_of('\0'), length - 1);
   const char key_byte = separator[key];
-  std::vector<std::uint32_t>& ends = piece.ends;
   bool hides_one = false;
   while (from < last) {
     const char* hit = FindByteNear(text + from + key, text + last + key, key_byte);
@@ -95,22 +97,37 @@ void SplitBySearch(const char* text, std::size_t size, std::string_view separato
       from = q + 1;
     }
   }
-  piece.hides_one = hides_one;
+  return hides_one;
 }
 
-void SplitBySearch(const char* text, std::size_t size, std::string_view separator, SplitRule rule,
-                   std::size_t from, std::size_t to, PieceEnds& piece) {
+template <typename Ends>
+bool SplitBySearch(const char* text, std::size_t size, std::string_view separator, SplitRule rule,
+                   std::size_t from, std::size_t to, Ends& ends) {
   switch (rule) {
     case SplitRule::two_byte:
-      return SplitBySearch<SplitRule::two_byte>(text, size, separator, from, to, piece);
+      return SplitBySearch<SplitRule::two_byte>(text, size, separator, from, to, ends);
     case SplitRule::every_separator:
-      return SplitBySearch<SplitRule::every_separator>(text, size, separator, from, to, piece);
+      return SplitBySearch<SplitRule::every_separator>(text, size, separator, from, to, ends);
     case SplitRule::whole_units:
-      return SplitBySearch<SplitRule::whole_units>(text, size, separator, from, to, piece);
+      return SplitBySearch<SplitRule::whole_units>(text, size, separator, from, to, ends);
     case SplitRule::two_byte_unless_utf8:
-      return SplitBySearch<SplitRule::two_byte_unless_utf8>(text, size, separator, from, to, piece);
+      return SplitBySearch<SplitRule::two_byte_unless_utf8>(text, size, separator, from, to, ends);
   }
+  return false;
 }
+
+// Ends that go straight into the starts, after the `count` there, as the search finds
+// them. Grown by the thread that appends, before each write.
+struct StartsAfter {
+  ReservedArray<std::uint32_t>& starts;
+  std::size_t count;
+  std::uint32_t offset;  // of the text's beginning in the buffer
+
+  void push_back(std::uint32_t end) {
+    starts.Grow(count + 1);
+    starts[count++] = end + offset;
+  }
+};
 
 // True when no proper end of the separator is also its beginning ("\r\n", but not
 // "aa"): then separators never overlap, and pieces of the text can be searched apart.
@@ -148,8 +165,9 @@ LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separato
         SplitByteByByte(bytes, size, separator, ends);
       } else {
         // A separator belongs to the piece it begins in.
-        SplitBySearch(bytes, size, separator, rule, PieceBegin(size, pieces, w),
-                      PieceBegin(size, pieces, w + 1), found[w]);
+        found[w].hides_one =
+            SplitBySearch(bytes, size, separator, rule, PieceBegin(size, pieces, w),
+                          PieceBegin(size, pieces, w + 1), ends);
       }
     });
     if (rule == SplitRule::two_byte_unless_utf8 &&
@@ -182,6 +200,7 @@ LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separato
     const bool has_rest = last_end < size;
     const std::size_t count = separators + (has_rest ? 1 : 0);
     storage->starts = ReservedArray<std::uint32_t>(count + 1);
+    PreferLargePages(storage->starts.data(), (count + 1) * sizeof(std::uint32_t));
     storage->starts.Grow(count + 1);
     storage->line_count = static_cast<std::int32_t>(count);
     const auto offset = static_cast<std::uint32_t>(begin);
@@ -214,6 +233,8 @@ LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t 
   // so the memory taken follows them.
   const std::int64_t most = MostLines(most_end > begin ? most_end - begin : 0, separator) + 1;
   storage.starts = ReservedArray<std::uint32_t>(most);
+  // The filter reads the starts at random.
+  PreferLargePages(storage.starts.data(), static_cast<std::size_t>(most) * sizeof(std::uint32_t));
   storage.starts.Grow(1);
   storage.starts[0] = static_cast<std::uint32_t>(begin);
 }
@@ -235,26 +256,47 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
       std::clamp<std::size_t>((last - next_) / least_piece, 1, pool.size()));
   found_.resize(std::max<std::size_t>(found_.size(), pieces));
   const std::size_t from = next_;
+  const auto offset = static_cast<std::uint32_t>(begin_);
+  // The first piece's lines follow those there, so its ends need no scratch: worker 0,
+  // the job's thread, which alone grows the starts, appends them. The later pieces' ends
+  // wait in found_ until the pieces before them are counted.
+  StartsAfter first_piece{storage_.starts, static_cast<std::size_t>(storage_.line_count) + 1,
+                          offset};
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
-    found_[w].ends.clear();
-    SplitBySearch(bytes, size, separator_, rule_, from + PieceBegin(last - from, pieces, w),
-                  from + PieceBegin(last - from, pieces, w + 1), found_[w]);
+    const std::size_t piece_begin = from + PieceBegin(last - from, pieces, w);
+    const std::size_t piece_end = from + PieceBegin(last - from, pieces, w + 1);
+    if (w == 0) {
+      found_[0].hides_one =
+          SplitBySearch(bytes, size, separator_, rule_, piece_begin, piece_end, first_piece);
+      return;
+    }
+    std::vector<std::uint32_t>& ends = found_[w].ends;
+    ends.clear();
+    // Room for a line every 8 bytes at once, as SplitText gives: grown a step at a time,
+    // the list would leave every block it outgrew resident in the worker's heap, beside
+    // the filter's table as it nears its largest.
+    ends.reserve((piece_end - piece_begin) / 8 + 16);
+    found_[w].hides_one =
+        SplitBySearch(bytes, size, separator_, rule_, piece_begin, piece_end, ends);
   });
   std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
-  for (std::int32_t w = 0; w < pieces; ++w) {
+  first[1] = static_cast<std::int64_t>(first_piece.count);
+  if (first[1] > first[0])
+    last_end_ = storage_.starts[first[1] - 1] - offset;
+  hides_one_ = hides_one_ || found_[0].hides_one;
+  for (std::int32_t w = 1; w < pieces; ++w) {
     first[w + 1] = first[w] + static_cast<std::int64_t>(found_[w].ends.size());
     hides_one_ = hides_one_ || found_[w].hides_one;
     if (!found_[w].ends.empty())
       last_end_ = found_[w].ends.back();
   }
-  const auto offset = static_cast<std::uint32_t>(begin_);
   // Grown before the workers write; the starts before stay where they are.
   storage_.starts.Grow(first[pieces]);
   std::uint32_t* starts = storage_.starts.data();
   pool.Run([&](std::int32_t w) {
-    if (w >= pieces)
+    if (w == 0 || w >= pieces)
       return;
     std::transform(found_[w].ends.begin(), found_[w].ends.end(), starts + first[w],
                    [offset](std::uint32_t end) { return end + offset; });

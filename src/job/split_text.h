@@ -68,7 +68,7 @@ class LineSplitter {
 
   bool hides_one() const { return hides_one_; }
 
-  // One worker's separators of one round.
+  // One worker's separators of one round; the first worker's go straight to the starts.
   struct PieceEnds {
     std::vector<std::uint32_t> ends;
     bool hides_one = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -134,6 +135,41 @@ TEST(SplitTextTest, WorkersAgreeOnALongMixedText) {
   const std::vector<std::string> expected = ReferenceSplit(text, "\r\n", true);
   for (const std::int32_t workers : {2, 7, 16})
     EXPECT_EQ(Split(text, "\r\n", workers), expected) << workers;
+}
+
+// A text split as it arrives, in steps of any size, some large enough for several
+// workers' pieces: the lines are those of the whole text split at once, and the splitter
+// tells whether the two-byte rule would have passed over a separator.
+TEST(LineSplitterTest, StepsGiveTheWholeTextsLines) {
+  std::mt19937 random(11);
+  const char alphabet[] = {'\r', '\n', 'a', '\xE4', 'b', '\r', '\n', 'c'};
+  std::string mixed(3 << 20, ' ');
+  for (char& ch : mixed)
+    ch = alphabet[random() % sizeof alphabet];
+  std::string plain = mixed;
+  std::replace(plain.begin(), plain.end(), '\xE4', 'x');
+  plain += "\r\n";  // no line after the last separator
+  const std::vector<std::size_t> steps = {1, 700 << 10, 3, 1300 << 10, 2 << 20};
+  for (const std::int32_t workers : {1, 2, 7}) {
+    WorkerPool pool(workers);
+    for (const std::string* text : {&mixed, &plain}) {
+      SCOPED_TRACE(std::to_string(workers) + (text == &mixed ? " mixed" : " plain"));
+      const std::vector<std::string> expected =
+          Lines(SplitText(Buffer(*text), 0, "\r\n", SplitRule::every_separator, pool));
+      const bool hides_one = Split(*text, "\r\n", pool) != expected;
+      auto storage = std::make_shared<LineStorage>();
+      storage->text = Buffer(*text);
+      LineSplitter splitter(*storage, 0, text->size(), "\r\n", SplitRule::two_byte_unless_utf8);
+      std::size_t available = 0;
+      for (const std::size_t step : steps) {
+        available = std::min(text->size(), available + step);
+        splitter.Split(available, pool);
+      }
+      splitter.Finish(text->size());
+      EXPECT_EQ(Lines(LineList(storage)), expected);
+      EXPECT_EQ(splitter.hides_one(), hides_one);
+    }
+  }
 }
 
 }  // namespace
