@@ -55,7 +55,10 @@ void SplitByteByByte(const char* text, std::size_t size, std::string_view separa
 
 // The ends of the separators that begin in one piece of the text, and whether the
 // two-byte rule would pass over any of them.
-using PieceEnds = LineSplitter::PieceEnds;
+struct PieceEnds {
+  std::vector<std::uint32_t> ends;
+  bool hides_one = false;
+};
 
 // The scan for the separators that begin in [from, to), jumping from one candidate to
 // the next. Under the two-byte rule each found one stands where the
@@ -116,17 +119,49 @@ bool SplitBySearch(const char* text, std::size_t size, std::string_view separato
   return false;
 }
 
-// Ends that go straight into the starts, after the `count` there, as the search finds
-// them. Grown by the thread that appends, before each write.
-struct StartsAfter {
-  ReservedArray<std::uint32_t>& starts;
-  std::size_t count;
-  std::uint32_t offset;  // of the text's beginning in the buffer
-
-  void push_back(std::uint32_t end) {
-    starts.Grow(count + 1);
-    starts[count++] = end + offset;
+// How many separators of two bytes (CR LF) begin in [from, to), 16 bytes at a time where
+// the processor has SSE2: as many as the search finds there, since such a separator
+// cannot overlap itself. The byte after `to` is there to look at.
+std::int64_t CountPairs(const char* text, std::size_t from, std::size_t to, char first,
+                        char second) {
+  std::int64_t count = 0;
+#ifdef TXTDEDUP_FIND_SSE2
+  const __m128i firsts = _mm_set1_epi8(first);
+  const __m128i seconds = _mm_set1_epi8(second);
+  const __m128i zero = _mm_setzero_si128();
+  while (to - from >= 16) {
+    // Each byte lane counts the pairs at its place, at most 255 of them.
+    __m128i lanes = zero;
+    for (int k = 0; k < 255 && to - from >= 16; ++k, from += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 1));
+      const __m128i pairs =
+          _mm_and_si128(_mm_cmpeq_epi8(here, firsts), _mm_cmpeq_epi8(next, seconds));
+      lanes = _mm_sub_epi8(lanes, pairs);  // a pair compares as -1
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);  // the lanes' sum in each half
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
+#endif
+  for (; from < to; ++from)
+    count += text[from] == first && text[from + 1] == second ? 1 : 0;
+  return count;
+}
+
+// Counts the ends the search finds.
+struct EndCount {
+  std::int64_t count = 0;
+
+  void push_back(std::uint32_t) { ++count; }
+};
+
+// Writes the ends the search finds from `at` on, each moved by `offset`, into room that
+// is there already.
+struct EndsAt {
+  std::uint32_t* at;
+  std::uint32_t offset;
+
+  void push_back(std::uint32_t end) { *at++ = end + offset; }
 };
 
 // True when no proper end of the separator is also its beginning ("\r\n", but not
@@ -254,53 +289,42 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   constexpr std::size_t least_piece = 256 << 10;
   const auto pieces = static_cast<std::int32_t>(
       std::clamp<std::size_t>((last - next_) / least_piece, 1, pool.size()));
-  found_.resize(std::max<std::size_t>(found_.size(), pieces));
   const std::size_t from = next_;
-  const auto offset = static_cast<std::uint32_t>(begin_);
-  // The first piece's lines follow those there, so its ends need no scratch: worker 0,
-  // the job's thread, which alone grows the starts, appends them. The later pieces' ends
-  // wait in found_ until the pieces before them are counted.
-  StartsAfter first_piece{storage_.starts, static_cast<std::size_t>(storage_.line_count) + 1,
-                          offset};
+  auto piece_begin = [&](std::int32_t w) { return from + PieceBegin(last - from, pieces, w); };
+  // Each piece counts its separators, so that each knows where its lines go among the
+  // starts, then finds them and writes them there: a round needs no scratch beside the
+  // filter's tables.
+  std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
-    const std::size_t piece_begin = from + PieceBegin(last - from, pieces, w);
-    const std::size_t piece_end = from + PieceBegin(last - from, pieces, w + 1);
-    if (w == 0) {
-      found_[0].hides_one =
-          SplitBySearch(bytes, size, separator_, rule_, piece_begin, piece_end, first_piece);
+    if (separator_.size() == 2 && rule_ != SplitRule::whole_units) {
+      first[w + 1] = CountPairs(bytes, piece_begin(w), std::min(piece_begin(w + 1), last),
+                                separator_[0], separator_[1]);
       return;
     }
-    std::vector<std::uint32_t>& ends = found_[w].ends;
-    ends.clear();
-    // Room for a line every 8 bytes at once, as SplitText gives: grown a step at a time,
-    // the list would leave every block it outgrew resident in the worker's heap, beside
-    // the filter's table as it nears its largest.
-    ends.reserve((piece_end - piece_begin) / 8 + 16);
-    found_[w].hides_one =
-        SplitBySearch(bytes, size, separator_, rule_, piece_begin, piece_end, ends);
+    EndCount count;
+    SplitBySearch(bytes, size, separator_, rule_, piece_begin(w), piece_begin(w + 1), count);
+    first[w + 1] = count.count;
   });
-  std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
-  first[1] = static_cast<std::int64_t>(first_piece.count);
-  if (first[1] > first[0])
-    last_end_ = storage_.starts[first[1] - 1] - offset;
-  hides_one_ = hides_one_ || found_[0].hides_one;
-  for (std::int32_t w = 1; w < pieces; ++w) {
-    first[w + 1] = first[w] + static_cast<std::int64_t>(found_[w].ends.size());
-    hides_one_ = hides_one_ || found_[w].hides_one;
-    if (!found_[w].ends.empty())
-      last_end_ = found_[w].ends.back();
-  }
+  for (std::int32_t w = 0; w < pieces; ++w)
+    first[w + 1] += first[w];
   // Grown before the workers write; the starts before stay where they are.
   storage_.starts.Grow(first[pieces]);
   std::uint32_t* starts = storage_.starts.data();
+  const auto offset = static_cast<std::uint32_t>(begin_);
+  std::vector<char> hides(pieces, 0);
   pool.Run([&](std::int32_t w) {
-    if (w == 0 || w >= pieces)
+    if (w >= pieces)
       return;
-    std::transform(found_[w].ends.begin(), found_[w].ends.end(), starts + first[w],
-                   [offset](std::uint32_t end) { return end + offset; });
+    EndsAt ends{starts + first[w], offset};
+    hides[w] =
+        SplitBySearch(bytes, size, separator_, rule_, piece_begin(w), piece_begin(w + 1), ends);
+    assert(ends.at == starts + first[w + 1]);
   });
+  hides_one_ = hides_one_ || std::find(hides.begin(), hides.end(), 1) != hides.end();
+  if (first[pieces] > first[0])
+    last_end_ = starts[first[pieces] - 1] - offset;
   storage_.line_count = static_cast<std::int32_t>(first[pieces] - 1);
   next_ = std::max<std::size_t>(last, last_end_);
 }
@@ -313,7 +337,6 @@ void LineSplitter::Finish(std::size_t end) {
     storage_.starts[storage_.line_count + 1] = static_cast<std::uint32_t>(end + separator_.size());
     ++storage_.line_count;
   }
-  std::vector<PieceEnds>().swap(found_);
 }
 
 LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {

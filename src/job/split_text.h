@@ -68,12 +68,6 @@ class LineSplitter {
 
   bool hides_one() const { return hides_one_; }
 
-  // One worker's separators of one round; the first worker's go straight to the starts.
-  struct PieceEnds {
-    std::vector<std::uint32_t> ends;
-    bool hides_one = false;
-  };
-
  private:
   LineStorage& storage_;
   const std::size_t begin_;
@@ -82,7 +76,6 @@ class LineSplitter {
   std::size_t next_ = 0;        // the first candidate not searched yet, from the text's begin
   std::uint32_t last_end_ = 0;  // of the last separator found, from the text's begin
   bool hides_one_ = false;
-  std::vector<PieceEnds> found_;
 };
 
 // The two-byte rule on the whole buffer.
