@@ -28,7 +28,8 @@ class Stopwatch {
 };
 
 // A round splits this much of the arrived text at most before the filter takes the
-// lines, so that the split's own scratch stays small beside the filter's.
+// lines, so that the filter starts early and each piece's second look at its bytes (it
+// counts its lines, then finds them) finds them in the processor's cache.
 constexpr std::size_t round_bytes = 8 << 20;
 
 // Readers of the file side by side: enough that the system's clearing of the buffer's
