@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs every test: the format check, the native tests, the native tests again built with
-# ASan and UBSan and once more with ThreadSanitizer, then the Windows ones under Wine on
-# a virtual display (some open windows). Ends with one line "N passed, M failed" and a
+# Runs every test: the format check, the check of the program's imports, the native
+# tests, the native tests again built with ASan and UBSan and once more with
+# ThreadSanitizer, then the Windows ones under Wine on a virtual display (some open
+# windows). Ends with one line "N passed, M failed" and a
 # non-zero exit code when anything failed.
 set -u
 cd "$(dirname "$0")/.."
@@ -20,8 +21,14 @@ for build in "${builds[@]}"; do
 done
 
 echo "== format"
-format_failure=()
-tools/format-sources.sh check || format_failure=(--failure "format: make format-check lists the files")
+check_failures=()
+tools/format-sources.sh check ||
+  check_failures+=(--failure "format: make format-check lists the files")
+
+# The program may import only what Windows 7 has; make dist checks the same.
+echo "== imports"
+tools/check-imports.sh build/win64/TxtDedup.exe ||
+  check_failures+=(--failure "imports: TxtDedup.exe imports what tools/windows7-imports.txt lacks")
 
 echo "== native tests"
 run_ctest build/native
@@ -41,6 +48,6 @@ wine_windows_managed
 wine_session_stop
 virtual_display_stop
 
-tools/test-summary.sh "${format_failure[@]}" "${builds[@]}"
+tools/test-summary.sh "${check_failures[@]}" "${builds[@]}"
 summary=$?
 ((failed_runs == 0 && summary == 0))
