@@ -299,8 +299,8 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
     if (w >= pieces)
       return;
     if (separator_.size() == 2 && rule_ != SplitRule::whole_units) {
-      first[w + 1] = CountPairs(bytes, piece_begin(w), std::min(piece_begin(w + 1), last),
-                                separator_[0], separator_[1]);
+      first[w + 1] =
+          CountPairs(bytes, piece_begin(w), piece_begin(w + 1), separator_[0], separator_[1]);
       return;
     }
     EndCount count;
