@@ -351,6 +351,8 @@ std::int64_t StreamingFilter::Decide(std::int64_t ready, Decided how_many) {
 }
 
 std::int32_t StreamingFilter::Finish() {
+  // The pass's scratch goes before the seal takes its own memory, as in FilterDuplicates.
+  pass_.reset();
   kept_.Extend(decided_);
   kept_.Seal(pool_);
   return kept_.Count();

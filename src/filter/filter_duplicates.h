@@ -48,7 +48,8 @@ class StreamingFilter {
   // lines are decided. Their kept bits are final then.
   std::int64_t Decide(std::int64_t ready, Decided how_many);
 
-  // Once every line is decided: seals `kept` and returns its count.
+  // Once every line is decided: seals `kept` and returns its count. The pass ends here:
+  // its memory goes back, and nothing more is decided.
   std::int32_t Finish();
 
  private:
