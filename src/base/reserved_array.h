@@ -21,6 +21,7 @@ class ReservedArray {
 
   // Makes the first `count` elements usable, no more than `most`.
   void Grow(std::size_t count) { memory_.Grow(count * sizeof(T)); }
+  void GrowToFinalSize(std::size_t count) { memory_.GrowToFinalSize(count * sizeof(T)); }
 
   T* data() { return static_cast<T*>(memory_.data()); }
   const T* data() const { return static_cast<const T*>(memory_.data()); }

@@ -62,12 +62,13 @@ ReservedMemory::~ReservedMemory() {
   Release();
 }
 
-void ReservedMemory::Commit(std::size_t bytes) {
+void ReservedMemory::Commit(std::size_t bytes, bool whole_steps) {
   assert(bytes <= room_);
   // Up to a step's boundary in the address space, so that each large page is committed
-  // whole or not at all.
+  // whole or not at all; the last growth stops at a unit's.
   const auto base = reinterpret_cast<std::uintptr_t>(base_);
-  const std::size_t end = std::min(RoundUp(base + bytes, commit_step) - base, room_);
+  const std::size_t step = whole_steps ? commit_step : room_unit;
+  const std::size_t end = std::min(RoundUp(base + bytes, step) - base, room_);
   UntilGiven([&] { return CommitRoom(base_ + committed_, end - committed_); });
   committed_ = end;
 }

@@ -260,7 +260,7 @@ std::int64_t LineSplitter::MostLines(std::size_t bytes, std::string_view separat
 
 LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t most_end,
                            std::string_view separator, SplitRule rule)
-    : storage_(storage), begin_(begin), separator_(separator), rule_(rule) {
+    : storage_(storage), begin_(begin), most_end_(most_end), separator_(separator), rule_(rule) {
   assert(!IsLeadByte(separator[0]) && CannotOverlap(separator) && rule != SplitRule::two_byte);
   storage.separator_length = static_cast<std::uint32_t>(separator.size());
   storage.line_count = 0;
@@ -309,8 +309,12 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   });
   for (std::int32_t w = 0; w < pieces; ++w)
     first[w + 1] += first[w];
-  // Grown before the workers write; the starts before stay where they are.
-  storage_.starts.Grow(first[pieces]);
+  // Grown before the workers write; the starts before stay where they are. With the
+  // text's last byte there, only the last line's start may follow.
+  if (available >= most_end_)
+    storage_.starts.GrowToFinalSize(first[pieces] + 1);
+  else
+    storage_.starts.Grow(first[pieces]);
   std::uint32_t* starts = storage_.starts.data();
   const auto offset = static_cast<std::uint32_t>(begin_);
   std::vector<char> hides(pieces, 0);

@@ -71,6 +71,7 @@ class LineSplitter {
  private:
   LineStorage& storage_;
   const std::size_t begin_;
+  const std::size_t most_end_;
   const std::string_view separator_;
   const SplitRule rule_;
   std::size_t next_ = 0;        // the first candidate not searched yet, from the text's begin

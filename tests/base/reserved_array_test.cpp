@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -32,6 +33,25 @@ TEST(ReservedArrayTest, GrowsInPlaceKeepingWhatIsThereAndZeroFilled) {
       array[i] = static_cast<std::uint32_t>(i * 7 + 1);
     filled = count;
   }
+}
+
+// The last growth commits no whole step past what the block holds, so the large page
+// there is not made resident whole; a later growth still works as any does.
+TEST(ReservedArrayTest, GrowthToTheFinalSizeStopsShortOfAWholeStep) {
+  constexpr std::size_t step = ReservedMemory::commit_step;
+  ReservedMemory memory(4 * step);
+  auto* const bytes = static_cast<unsigned char*>(memory.data());
+  memory.Grow(1);
+  const std::size_t final_size = memory.committed() + 100'000;
+  memory.GrowToFinalSize(final_size);
+  EXPECT_GE(memory.committed(), final_size);
+  EXPECT_LT(memory.committed(), 2 * step);
+  std::fill_n(bytes, final_size, 7);
+  const std::size_t committed = memory.committed();
+  memory.Grow(3 * step);
+  EXPECT_EQ(std::count(bytes, bytes + final_size, 7), static_cast<std::ptrdiff_t>(final_size));
+  EXPECT_EQ(std::count(bytes + committed, bytes + 3 * step, 0),
+            static_cast<std::ptrdiff_t>(3 * step - committed));
 }
 
 TEST(ReservedArrayTest, MovesTheBlockAndLeavesTheSourceEmpty) {
