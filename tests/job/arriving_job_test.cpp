@@ -185,7 +185,7 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
   const struct {
     const char* name;
     std::string content;
-    Expected expected;
+    Expected expected = {};
   } cases[] = {
       {"ASCII, no final CR LF", plain + "tail"},
       {"NUL inside", plain + std::string("w1\r\n\0w2\r\n", 9) + plain},
