@@ -6,10 +6,10 @@
 // Memory committed by Grow reads as zero at first, on every system. A block read at random
 // may be advised for large pages (PreferLargePages) before it first grows; the large page
 // that holds its end is then resident whole, unless GrowToFinalSize stopped short of it.
-// One thread grows the block; Grow never moves
-// or touches the bytes before, so other threads may read those meanwhile. When the system
-// refuses the room or its memory, the block does what a failed `new` does: it calls the
-// installed new handler and tries again, or throws std::bad_alloc when there is none.
+// One thread grows the block; Grow never moves or touches the bytes before, so other
+// threads may read those meanwhile. When the system refuses the room or its memory, the
+// block does what a failed `new` does: it calls the installed new handler and tries
+// again, or throws std::bad_alloc when there is none.
 #pragma once
 
 #include <cstddef>
