@@ -5,7 +5,7 @@
 #include "app/fatal_error.h"
 #include "app/ole_session.h"
 #include "app/program_main.h"
-#include "job/job_launch.h"
+#include "launch/job_launch.h"
 
 namespace {
 

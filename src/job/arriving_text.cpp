@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/large_pages.h"
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "base/worker_pool.h"
 #include "filter/filter_duplicates.h"
 #include "job/arriving_text.h"
-#include "job/find_byte.h"
-#include "job/split_text.h"
-#include "job/text_encoding.h"
-#include "job/utf8_check.h"
+#include "text/find_byte.h"
+#include "text/split_text.h"
+#include "text/text_encoding.h"
+#include "text/utf8_check.h"
 
 namespace {
 

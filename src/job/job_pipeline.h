@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/file_access.h"
 #include "filter/line_list.h"
-#include "job/file_access.h"
 #include "job/job_host.h"
 #include "job/job_progress.h"
 #include "job/streamed_output.h"

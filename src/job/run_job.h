@@ -4,7 +4,7 @@
 // ends after exactly one closing message.
 #pragma once
 
-#include "job/file_access.h"
+#include "files/file_access.h"
 #include "job/job_host.h"
 
 void RunJob(JobHost& host, FileAccess& files = SystemFileAccess());

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "base/system_wait.h"
+#include "files/file_access.h"
 #include "filter/line_list.h"
-#include "job/file_access.h"
 
 class StreamedOutput {
  public:

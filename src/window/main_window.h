@@ -12,7 +12,7 @@
 #include <atomic>
 #include <string>
 
-#include "job/job_launch.h"
+#include "launch/job_launch.h"
 #include "window/button_progress.h"
 #include "window/file_selection.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 namespace {
 

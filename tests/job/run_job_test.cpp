@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "job/file_handle.h"
+#include "files/file_handle.h"
 #include "job/job_progress.h"
 #include "job/job_state.h"
 #include "support/job_log.h"

@@ -1,8 +1,9 @@
-// The folders of src/ depend on each other one way only: base, cipher and texts on
-// nothing, filter on base, job on base, filter and texts, window on job, filter, base,
-// cipher and texts, app on all. The
-// libraries link that way, but a header included against it would only fail at link
-// time, if at all; this test fails on the #include itself.
+// The folders of src/ depend on each other one way only, as the table below lists: base,
+// cipher and texts on nothing, filter and files on base, text on filter and base, job on
+// text, files, filter, base and texts, launch on job, base and texts, window on launch,
+// job, filter, base, cipher and texts, app on all. The libraries link that way, but a
+// header included against it would only fail at link time, if at all; this test fails on
+// the #include itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,9 +26,12 @@ const Graph allowed = {
     {"filter", {"base"}},
     {"cipher", {}},
     {"texts", {}},
-    {"job", {"base", "filter", "texts"}},
-    {"window", {"job", "filter", "base", "cipher", "texts"}},
-    {"app", {"window", "job", "filter", "base", "cipher", "texts"}},
+    {"text", {"base", "filter"}},
+    {"files", {"base"}},
+    {"job", {"text", "files", "filter", "base", "texts"}},
+    {"launch", {"job", "base", "texts"}},
+    {"window", {"launch", "job", "filter", "base", "cipher", "texts"}},
+    {"app", {"window", "launch", "job", "text", "files", "filter", "base", "cipher", "texts"}},
 };
 
 // The folder of src/ that a quoted include names: "folder/name.h" from src/, or a path

@@ -24,8 +24,8 @@
 #endif
 
 #include "base/worker_pool.h"
-#include "job/file_access.h"
-#include "job/file_handle.h"
+#include "files/file_access.h"
+#include "files/file_handle.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
 #include "stress/stress_support.h"

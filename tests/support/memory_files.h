@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "job/file_access.h"
-#include "job/temporary_output.h"
+#include "files/file_access.h"
+#include "files/temporary_output.h"
 
 class MemoryFiles final : public FileAccess {
  public:

@@ -1,9 +1,9 @@
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 #include <windows.h>
 
-#include "job/file_handle.h"
-#include "job/temporary_output.h"
+#include "files/file_handle.h"
+#include "files/temporary_output.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // does at whatever stage of the first's write, the output's name only ever holds the
 // earlier output or one job's exact bytes, no commit fails that had nothing against it,
 // and no temporary file is left.
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 #include <gtest/gtest.h>
 

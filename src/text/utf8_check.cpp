@@ -1,4 +1,4 @@
-#include "job/utf8_check.h"
+#include "text/utf8_check.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "job/split_text.h"
+#include "text/split_text.h"
 
 #include <gtest/gtest.h>
 

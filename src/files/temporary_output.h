@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 // The start of every temporary file's name, followed by five of 0-9 and a-v; no
 // extension, so it never ends in ".txt". Eight characters, never more than the leaf of

@@ -1,4 +1,4 @@
-#include "job/thread_object.h"
+#include "launch/thread_object.h"
 
 void ThreadObject::Destroy() {}
 

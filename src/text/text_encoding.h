@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "job/split_text.h"
+#include "text/split_text.h"
 
 class ByteBuffer;
 class WorkerPool;

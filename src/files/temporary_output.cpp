@@ -1,4 +1,4 @@
-#include "job/temporary_output.h"
+#include "files/temporary_output.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "job/file_access.h"
+#include "files/file_access.h"
 
 #include <algorithm>
 #include <cstring>

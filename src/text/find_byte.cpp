@@ -1,4 +1,4 @@
-#include "job/find_byte.h"
+#include "text/find_byte.h"
 
 #include <algorithm>
 #include <cstdint>

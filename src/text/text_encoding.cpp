@@ -1,4 +1,4 @@
-#include "job/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "base/byte_buffer.h"
 #include "base/worker_pool.h"
-#include "job/find_byte.h"
-#include "job/utf8_check.h"
+#include "text/find_byte.h"
+#include "text/utf8_check.h"
 
 namespace {
 

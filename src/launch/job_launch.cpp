@@ -1,11 +1,11 @@
-#include "job/job_launch.h"
+#include "launch/job_launch.h"
 
 #include <atomic>
 #include <memory>
 
 #include "base/worker_pool.h"
 #include "job/run_job.h"
-#include "job/thread_object.h"
+#include "launch/thread_object.h"
 #include "texts/program_texts.h"
 
 namespace {

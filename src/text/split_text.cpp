@@ -1,9 +1,9 @@
-#include "job/split_text.h"
+#include "text/split_text.h"
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
-#include "job/find_byte.h"
-#include "job/utf8_check.h"
+#include "text/find_byte.h"
+#include "text/utf8_check.h"
 
 #include <algorithm>
 #include <cassert>

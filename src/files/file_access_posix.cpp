@@ -1,7 +1,7 @@
-#include "job/file_access.h"
+#include "files/file_access.h"
 
-#include "job/file_handle.h"
-#include "job/temporary_output.h"
+#include "files/file_handle.h"
+#include "files/temporary_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
