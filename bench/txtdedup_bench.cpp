@@ -13,9 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
-#include "job/job_state.h"
+#include "filter/job_tables.h"
 #include "job/run_job.h"
 #include "peak_memory.h"
 #include "terminal_text.h"
@@ -99,11 +97,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: txtdedup-bench [--threads N] FILE\n");
     return 2;
   }
-  // What window creation does before any job can run.
-  AllocateBucketTable();
-  AllocateCrcTable();
-  BuildCrcTable();
-  InitBucketStorage();
+  PrepareJobTables();
 
   const Clock::time_point start = Clock::now();
   BenchHost host(argv[1], threads);

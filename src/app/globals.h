@@ -1,9 +1,10 @@
-// The process-wide tables' lifetime: created once before the main window opens, freed
-// once by the exit clean-up. Main thread only.
+// The process-wide tables' lifetime: created once at start-up and by the main window's
+// creation, freed once by the exit clean-up. Main thread only.
 #pragma once
 
-// The empty line list, the bucket table's four arrays (all entries 0) and text_cipher.
-// The checksum table comes later, with the window's creation.
+// The empty line list, the bucket table's four arrays (all entries 0) and text_cipher,
+// before the window opens. The checksum table and the buckets' storage come later, with
+// the window's creation (PrepareJobTables).
 void AllocateGlobals();
 
 // Frees InputPath, the line list, the bucket table's arrays, the checksum table and

@@ -2,8 +2,7 @@
 
 #include "cipher/startup_decipher.h"
 #include "cipher/startup_texts.h"
-#include "filter/bucket_table.h"
-#include "filter/line_checksum.h"
+#include "filter/job_tables.h"
 #include "texts/program_texts.h"
 #include "window/log_box.h"
 #include "window/main_window_layout.h"
@@ -167,9 +166,7 @@ void MainWindow::OnWindowCreated() {
   AppendLog(AsText(StartupDecipher(LogLineCipherBytes(), key, 0, 0, 0)));
   RegisterDropTarget(hwnd_, *this);
   AcceptDroppedFiles();
-  AllocateCrcTable();
-  BuildCrcTable();
-  InitBucketStorage();
+  PrepareJobTables();
 }
 
 void MainWindow::OnCommand(int id, int notification) {

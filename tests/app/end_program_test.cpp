@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "cipher/text_cipher.h"
 #include "filter/bucket_table.h"
+#include "filter/job_tables.h"
 #include "filter/line_checksum.h"
 #include "job/job_state.h"
 #include "launch/job_launch.h"
@@ -314,9 +315,7 @@ TEST(GlobalsTest, StartUpCreatesEmptyTablesAndTheCleanUpFreesThemAll) {
   EXPECT_EQ(crc_table, nullptr);
 
   // As the window's creation and a job leave them.
-  AllocateCrcTable();
-  BuildCrcTable();
-  InitBucketStorage();
+  PrepareJobTables();
   InputPath = "C:\\words.txt";
   ExitCleanup();
   EXPECT_EQ(InputPath, "");

@@ -6,8 +6,8 @@
 
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
+#include "filter/job_tables.h"
 #include "filter/line_checksum.h"
-#include "support/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "support/job_tables.h"
+#include "filter/job_tables.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
+#include "filter/job_tables.h"
 #include "filter/line_checksum.h"
 #include "fuzz/fuzz_check.h"
-#include "support/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "filter/job_tables.h"
 #include "job/job_state.h"
 #include "job/run_job.h"
 #include "support/job_log.h"
-#include "support/job_tables.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
 #include "support/reference_text.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "files/file_handle.h"
+#include "filter/job_tables.h"
 #include "job/job_progress.h"
 #include "job/job_state.h"
 #include "support/job_log.h"
-#include "support/job_tables.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"
 #include "texts/program_texts.h"
