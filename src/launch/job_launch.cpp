@@ -54,7 +54,7 @@ void OnProcessClicked(JobLaunchHost& host) {
   thread_object->Destroy();
 }
 
-void OnJobEnded() {
+void AllowNextJob() {
   awaiting_job_end = false;
 }
 

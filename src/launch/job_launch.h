@@ -10,8 +10,8 @@
 //      until its last step. Each log line and path box reading is carried out on the
 //      window's thread while the job waits; the window's thread never waits for the job.
 //   3. The job's end: the job's thread sends JobEnded to the window's thread, which calls
-//      OnJobEnded, and a click may start the next job from then on; the job's thread then
-//      gives up the host and the tables, the last thing it does.
+//      AllowNextJob, and a click may start the next job from then on; the job's thread
+//      then gives up the host and the tables, the last thing it does.
 //   4. The end sequence (main thread, or a fatal error's thread): asks JobHoldsTables.
 //      While a job still holds them, it frees neither the host nor the tables and ends the
 //      process around the job. It never waits for the job: the job may be waiting for the
@@ -28,7 +28,7 @@
 class JobLaunchHost : public JobHost {
  public:
   // Called on the job's thread once RunJob has returned. The host hands it to its
-  // window's thread, which then calls OnJobEnded; it must not be lost on the way (a
+  // window's thread, which then calls AllowNextJob; it must not be lost on the way (a
   // posted message can be), or every later click would be refused.
   virtual void JobEnded() = 0;
 
@@ -41,7 +41,7 @@ class JobLaunchHost : public JobHost {
 void OnProcessClicked(JobLaunchHost& host);
 
 // The job that the host announced through JobEnded is over: the next click may start one.
-void OnJobEnded();
+void AllowNextJob();
 
 // The job thread's start routine: runs RunJob for the host of the latest launch. The
 // parameter carries nothing.

@@ -116,7 +116,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnReadPathBox(reinterpret_cast<std::string*>(lparam));
       return 0;
     case job_ended_message:
-      OnJobEnded();
+      AllowNextJob();
       progress_.OnJobEnded();
       return 0;
     case progress_message:
