@@ -26,7 +26,7 @@ void EndProgram(std::int32_t exit_code) {
   if (FatalErrorRaised())
     exit_code = -1;
 
-  // 1. A running job is not waited for (job/job_launch.h says why): its output appears
+  // 1. A running job is not waited for (launch/job_launch.h says why): its output appears
   // only whole, in one move, so ending it at any point leaves the output's name as it was
   // or complete. It still uses the window object as its host and the tables, so it keeps
   // both to the end.

@@ -1,6 +1,8 @@
 // What a job needs of the program around it: the path box, the log and a place to show
 // its progress. The main window supplies it; tests and the benchmark tool supply their
-// own. Every call comes from the job's thread.
+// own. RunJob makes every call on its own thread, the job's, never on the pool's workers,
+// the readers or the writer. The Process button's launch also calls AppendLog, on the
+// window's thread, for the launch line and the busy line.
 #pragma once
 
 #include <cstdint>

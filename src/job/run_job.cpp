@@ -24,14 +24,6 @@ std::string WithNumber(const char* text, std::int32_t number) {
   return std::string(text) + digits;
 }
 
-// The elapsed milliseconds between two readings of the counter. Subtracting as unsigned
-// 32-bit values gives the true difference also when the counter passed 2^31 or wrapped.
-std::string ElapsedText(std::uint32_t first, std::uint32_t second) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.13g", static_cast<double>(second - first));
-  return digits;
-}
-
 }  // namespace
 
 void RunJob(JobHost& host, FileAccess& files) {
@@ -61,12 +53,14 @@ void RunJob(JobHost& host, FileAccess& files) {
 
   host.AppendLog(texts::file_read);
   host.AppendLog(texts::filter_started);
-  // The filter's time as the job always gave it: its work, then the two counts logged.
+  // The filter's time is its stage as the log reports it: the pass's own work, done while
+  // the file came in, then the logging of its two counts, up to the time line.
   const std::uint32_t counts_tick = files.TickCount();
   host.AppendLog(WithNumber(texts::line_count, line_list.Count()));
   host.AppendLog(WithNumber(texts::kept_count, pass.kept_count));
+  // Unsigned, the difference is right also across the counter's wrap at 2^32.
   const std::uint32_t filter_ms = pass.filter_ms + (files.TickCount() - counts_tick);
-  host.AppendLog(texts::filter_time + ElapsedText(0, filter_ms) + texts::milliseconds);
+  host.AppendLog(texts::filter_time + std::to_string(filter_ms) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
   if (pass.output->Commit()) {

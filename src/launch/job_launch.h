@@ -17,7 +17,8 @@
 //      process around the job. It never waits for the job: the job may be waiting for the
 //      window's thread (step 2), which is the thread that is ending, and the output only
 //      ever appears whole, so ending the job anywhere loses nothing already written.
-// Everything here but JobThreadMain runs on the window's thread.
+// Everything here runs on the window's thread but JobThreadMain, the job's thread's own,
+// and JobHoldsTables, which the end sequence asks on its thread.
 #pragma once
 
 #include <windows.h>
