@@ -44,7 +44,7 @@ int ProgramMain() {
   // 2. The tables the window's creation and every job expect in place.
   AllocateGlobals();
 
-  // 3.
+  // 3. What the program frees at its end, unless a job still holds it then.
   RegisterExitCleanup(ExitCleanup);
 
   // 4. The window's creation sequence runs in here.
