@@ -40,9 +40,9 @@ class StreamingFilter {
   StreamingFilter& operator=(const StreamingFilter&) = delete;
 
   // How many of the lines that are there to decide: whole chunks, which the pass works
-  // through fastest; whole words of the kept bits, when nothing else would be done
-  // meanwhile; or all of them, once no more come.
-  enum class Decided { whole_chunks, whole_words, all };
+  // through fastest; whole mark groups, when nothing else would be done meanwhile; or all
+  // of them, once no more come.
+  enum class Decided { whole_chunks, whole_mark_groups, all };
 
   // Decides lines among the first `ready`, in chunks, as `how_many` says; returns how many
   // lines are decided. Their kept bits are final then.

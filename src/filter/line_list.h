@@ -50,9 +50,13 @@ class LineList {
   std::shared_ptr<const LineStorage> storage_;
 };
 
+// Lines per mark group: the kept bits of 64 lines, one 64-bit unit of KeptList. The
+// filter decides and the output writes whole groups at a time.
+inline constexpr std::int64_t mark_group_lines = 64;
+
 // The lines one pass keeps, as one bit for each line of its list, lowest bit first, and
-// for every 64 lines the number of kept lines before them: an eighth of a byte and a
-// half a line in all, where an array of line numbers would take four bytes a kept line.
+// for every mark group the number of kept lines before it: a bit and a half a line in
+// all, where an array of line numbers would take four bytes a kept line.
 class KeptList {
  public:
   // Empties the list and makes it take its lines from `lines`, room for `most_lines`
@@ -61,7 +65,7 @@ class KeptList {
   std::uint64_t* Reset(const LineList& lines, std::int64_t most_lines);
   // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`. Writes
   // neither the bits before nor what ForEach reads, so another thread may visit the
-  // words extended earlier meanwhile.
+  // mark groups extended earlier meanwhile.
   void Extend(std::int64_t lines);
   void Seal(WorkerPool& pool);
 
@@ -70,22 +74,23 @@ class KeptList {
   // The number-th kept line (1-based); finding it takes a binary search.
   std::string_view Line(std::int32_t number) const;
 
-  // The kept lines in input order, a range of 64-line words at a time, for whoever reads
-  // them all. Words() is those extended so far; it belongs to the thread that extends.
-  std::int64_t Words() const { return words_; }
+  // The kept lines in input order, a range of mark groups at a time, for whoever reads
+  // them all. MarkGroups() is those extended so far; it belongs to the thread that
+  // extends.
+  std::int64_t MarkGroups() const { return mark_groups_; }
   template <typename Visit>  // visit(line_number)
-  void ForEach(std::int64_t first, std::int64_t end, Visit visit) const {
-    for (std::int64_t k = first; k < end; ++k) {
-      for (std::uint64_t bits = bits_[k]; bits != 0; bits &= bits - 1)
-        visit(static_cast<std::int32_t>(k * 64 + LowestBit(bits) + 1));
+  void ForEach(std::int64_t first_group, std::int64_t end_group, Visit visit) const {
+    for (std::int64_t g = first_group; g < end_group; ++g) {
+      for (std::uint64_t bits = bits_[g]; bits != 0; bits &= bits - 1)
+        visit(static_cast<std::int32_t>(g * mark_group_lines + LowestBit(bits) + 1));
     }
   }
   const LineStorage& storage() const { return *storage_; }
 
  private:
   std::shared_ptr<const LineStorage> storage_;
-  ReservedArray<std::uint64_t> bits_;      // room for Reset's most lines
-  std::int64_t words_ = 0;                 // of bits_ extended so far
-  std::vector<std::int32_t> kept_before_;  // one more than words_
+  ReservedArray<std::uint64_t> bits_;      // a mark group each; room for Reset's most lines
+  std::int64_t mark_groups_ = 0;           // of bits_ extended so far
+  std::vector<std::int32_t> kept_before_;  // one more than mark_groups_
   std::int32_t count_ = 0;
 };

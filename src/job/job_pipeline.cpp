@@ -57,7 +57,7 @@ PipelineResult PassOverWholeText(ByteBuffer text, const std::string& output_name
   filter_time.Stop();
   result.output =
       std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
-  result.output->WriteUpTo(kept, kept.Words(), kept.storage().text.size());
+  result.output->WriteUpTo(kept, kept.MarkGroups(), kept.storage().text.size());
   return result;
 }
 
@@ -92,7 +92,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
   bool read_end_told = false;
 
   // Decides lines split, as many as `how_many` says, and hands the kept lines of the
-  // words decided to the output.
+  // mark groups decided to the output.
   auto filter_and_hand_over = [&](StreamingFilter::Decided how_many) {
     const bool last = how_many == StreamingFilter::Decided::all;
     if (!filter) {
@@ -107,16 +107,17 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     filter_time.Start();
     const std::int64_t decided = filter->Decide(lines.Count(), how_many);
     filter_time.Stop();
-    const std::int64_t words = last ? (decided + 63) / 64 : decided / 64;
-    output->WriteUpTo(kept, words, state.arrived);
+    const std::int64_t mark_groups =
+        last ? (decided + mark_group_lines - 1) / mark_group_lines : decided / mark_group_lines;
+    output->WriteUpTo(kept, mark_groups, state.arrived);
     // The stages' totals in lines, as the text so far foretells them.
     const auto size = static_cast<std::int64_t>(file_size);
     const auto split = static_cast<std::int64_t>(split_to);
     const std::int64_t expected_lines =
         std::max<std::int64_t>(lines.Count() * size / std::max<std::int64_t>(split, 1), 1);
-    progress.ReportSideBySide(
-        {static_cast<std::int64_t>(state.arrived), split, decided, output->words_written() * 64},
-        {size, size, expected_lines, expected_lines});
+    progress.ReportSideBySide({static_cast<std::int64_t>(state.arrived), split, decided,
+                               output->mark_groups_written() * mark_group_lines},
+                              {size, size, expected_lines, expected_lines});
   };
 
   for (;;) {
@@ -137,7 +138,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     // it whole chunks.
     const bool caught_up = split_to == available && !state.ended;
     if (lines.Count() > 0)
-      filter_and_hand_over(caught_up ? StreamingFilter::Decided::whole_words
+      filter_and_hand_over(caught_up ? StreamingFilter::Decided::whole_mark_groups
                                      : StreamingFilter::Decided::whole_chunks);
     if (state.ended && !read_end_told) {
       host.StageFinished(JobStage::read);
