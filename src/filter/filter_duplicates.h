@@ -45,7 +45,8 @@ class StreamingFilter {
   enum class Decided { whole_chunks, whole_mark_groups, all };
 
   // Decides lines among the first `ready`, in chunks, as `how_many` says; returns how many
-  // lines are decided. Their kept bits are final then.
+  // lines are decided. Their kept bits are final then, and may be handed to a reader
+  // (see LineStorage).
   std::int64_t Decide(std::int64_t ready, Decided how_many);
 
   // Once every line is decided: seals `kept` and returns its count. The pass ends here:

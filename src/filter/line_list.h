@@ -1,8 +1,10 @@
 // The lists of lines a job works on. `LineList` is the lines of a split file; `KeptList`
 // is the lines one filter pass keeps. Both are 1-based and own their texts, but the
-// texts are not copied one by one: a list shares one immutable block that holds the
-// file's text and where each line starts, so making either list costs no allocation
-// per line. A block lives as long as any list that uses it.
+// texts are not copied one by one: a list shares one block that holds the file's text
+// and where each line starts, so making either list costs no allocation per line. A
+// block lives as long as any list that uses it. The job's pipeline fills it while others
+// already read it, by the rules at LineStorage; once the pipeline returned, nothing
+// writes it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,27 @@ class WorkerPool;
 // A text cut into lines: line i (0-based here) runs from starts[i] up to the separator
 // that ends it, which is separator_length bytes before starts[i + 1]. The last start is
 // where a line after the end of the text would begin.
+//
+// Who touches it while the job's pipeline fills it (job/job_pipeline.h says which thread
+// hands what over). No place has two writers, and a reader looks only at places handed
+// to it, which no one writes again:
+//
+//   part             written by                    read by
+//   text             the readers, each its own     the job's thread and its pool, up to
+//                    blocks                        the bytes arrived; the output's writer,
+//                                                  up to the text handed to it
+//   starts           the job's thread, and in a    the job's thread and its pool, for the
+//                    split round its workers,      lines counted; the output's writer, for
+//                    each a range of its own,      the lines of the mark groups handed to
+//                    only past the lines counted   it
+//   line_count       the job's thread              the job's thread
+//   KeptList's bits  the filter's workers, each    the output's writer, for the mark
+//                    mark group by one, past       groups handed to it; the seal, once
+//                    those handed over             every line is decided
+//
+// Nothing moves meanwhile: the text's buffer has the file's size from the start, and the
+// starts and the bits are reserved for the most lines and grow in place, so every place
+// handed over stays valid while later lines are added.
 struct LineStorage {
   ByteBuffer text;
   // line_count + 1 of them, or none; room for more while a split adds lines.
@@ -63,9 +86,9 @@ class KeptList {
   // of them kept in place. Returns the bits, which the pass sets for the lines Extend
   // made room for; Seal then counts them. The bits never move.
   std::uint64_t* Reset(const LineList& lines, std::int64_t most_lines);
-  // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`. Writes
-  // neither the bits before nor what ForEach reads, so another thread may visit the
-  // mark groups extended earlier meanwhile.
+  // Cleared bits for the first `lines` lines, no more than Reset's `most_lines`. Moves
+  // and writes none of the bits before, which another thread may be reading (see
+  // LineStorage).
   void Extend(std::int64_t lines);
   void Seal(WorkerPool& pool);
 
