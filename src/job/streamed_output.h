@@ -29,8 +29,9 @@ class StreamedOutput {
   StreamedOutput& operator=(const StreamedOutput&) = delete;
 
   // The first `end_mark_group` mark groups of `kept` are final, and the text before
-  // `text_there` is there: their lines are written next. Returns at once; the same `kept`
-  // every time, and it must outlive this.
+  // `text_there` is there: their lines are written next. Returns at once. The same `kept`
+  // every time: the writer's thread reads it from the first call until Commit returns or
+  // this is destroyed, so it stays where it is until then.
   void WriteUpTo(const KeptList& kept, std::int64_t end_mark_group, std::size_t text_there);
 
   // Waits until every line handed over is written, then puts the output in place. True
