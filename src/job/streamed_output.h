@@ -50,22 +50,31 @@ class StreamedOutput {
   void Put(const char* bytes, std::size_t size);
   void Flush();
 
+  // Set on the job's thread before the writer starts, then only read.
   FileAccess& files_;
   const std::string name_;
   const std::string_view bom_;
   const std::string_view line_end_;
+  const KeptList* kept_ = nullptr;
+
+  // The writer's alone while it runs; the job's thread makes them before it starts, and
+  // looks at them again only once it joined.
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<char[]> block_;
   std::size_t block_used_ = 0;
   bool written_ = true;  // every write so far succeeded
 
+  // Guards what the job's thread hands over, which the writer takes.
   SystemMutex mutex_;
-  SystemCondition handed_over_;
-  const KeptList* kept_ = nullptr;
+  SystemCondition handed_over_;  // told at each hand-over and at the last
   std::int64_t end_mark_group_ = 0;
   std::size_t text_there_ = 0;
   bool last_handed_over_ = false;
+
+  // No lock: the destructor's stop, which the writer looks at every few mark groups, and
+  // the writer's count for the progress, which orders nothing.
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> mark_groups_written_{0};
-  std::thread writer_;
+
+  std::thread writer_;  // the job's thread's
 };
