@@ -90,6 +90,7 @@ class KeptList {
   // and writes none of the bits before, which another thread may be reading (see
   // LineStorage).
   void Extend(std::int64_t lines);
+  // Counts the kept lines once every line is decided; Count and Line need it.
   void Seal(WorkerPool& pool);
 
   std::int32_t Count() const { return count_; }

@@ -14,9 +14,10 @@ class InputFile;
 
 class ArrivingText {
  public:
-  // Takes the buffer for the whole file and starts `readers` threads reading it, each the
-  // next block not taken yet; an empty buffer when the memory cannot be had, and nothing
-  // is read then.
+  // Takes the buffer for the whole file and starts `readers` threads reading it (one at
+  // least, no more than it has blocks), each the next block not taken yet. None when the
+  // file was read whole as it was opened; an empty buffer when the memory cannot be had,
+  // and nothing is read then.
   ArrivingText(InputFile& input, ByteBuffer& buffer, std::int32_t readers);
   // Waits for the read to end.
   ~ArrivingText();
