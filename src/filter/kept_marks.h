@@ -10,9 +10,6 @@
 
 #include "filter/line_list.h"
 
-// The merge writes whole mark groups, each by one worker, so a chunk must start on a mark
-// group: one shared by two chunks would lose the first one's marks.
-
 class KeptMarks {
  public:
   // Into `bits`, one a line; for `workers` workers and chunks of `chunk_lines` lines, a
@@ -26,7 +23,8 @@ class KeptMarks {
 
   // Worker `w`'s share of merging the chunk [first, end) into the bits; leaves the
   // chunk bitmaps clear for the next chunk. `first` is a multiple of mark_group_lines
-  // (asserted).
+  // (asserted): the merge writes whole mark groups, each by one worker, and one shared by
+  // two chunks would lose the first one's marks.
   void Merge(std::int32_t w, std::int64_t first, std::int64_t end);
 
  private:
