@@ -31,17 +31,20 @@ constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 
+// `lines`, rounded up to whole mark groups.
+std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
+  return (lines + mark_group_lines - 1) / mark_group_lines * mark_group_lines;
+}
+
 // Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
 // sorted entries), so it is kept to a fraction of the list, but large enough that a
-// group's buckets are fetched once for many lines. A multiple of kept_marks_word_lines
-// unless one chunk holds every line, so that every chunk starts on a word of the kept
-// marks (see KeptMarks).
+// group's buckets are fetched once for many lines. A multiple of mark_group_lines unless
+// one chunk holds every line, so that every chunk starts on a mark group (see KeptMarks).
 std::int64_t ChunkLines(std::int64_t n) {
   constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 23;
   if (n <= 2 * smallest)
     return n;
-  constexpr std::int64_t word = kept_marks_word_lines;
-  return std::min(largest, std::max(smallest, (n / 16 + word - 1) / word * word));
+  return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 16)));
 }
 
 inline std::int32_t GroupOf(std::int32_t bucket) {
@@ -165,13 +168,14 @@ class GroupDecider {
 //   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
 //                 taken from next_group_       buckets, line texts   crowded indexes, its
 //                                                                    arena, its chunk marks
-//   Merge         each worker, its words       every worker's chunk  its words of kept_bits;
-//                                              marks of its words    clears those marks
+//   Merge         each worker, its mark        every worker's chunk  its mark groups of
+//                 groups                       marks of them         kept_bits; clears
+//                                                                    those marks
 //
 // No two workers write one place in a phase: the pieces and the places are disjoint, a
-// group (and so its buckets) is taken by one worker, and a word of the kept bits is
-// merged by one. Which worker owns a bucket changes from chunk to chunk; the end of each
-// pool.Run orders one owner's writes before the next one's reads.
+// group (and so its buckets) is taken by one worker, and a mark group of the kept bits
+// is merged by one. Which worker owns a bucket changes from chunk to chunk; the end of
+// each pool.Run orders one owner's writes before the next one's reads.
 }  // namespace
 
 class FilterPass {
@@ -189,7 +193,7 @@ class FilterPass {
         group_begins_(group_count + 1),
         marks_(kept_bits, workers_, chunk_lines_),
         arenas_(workers_) {
-    assert(chunk_lines_ % kept_marks_word_lines == 0 || chunk_lines_ >= n_);
+    assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
   }
@@ -328,10 +332,9 @@ StreamingFilter::StreamingFilter(const LineList& lines, std::int64_t most_lines,
   // large pass's then, so that a text of long lines at first does not make thousands.
   const std::int64_t sized_for =
       more_to_come ? std::max(expected_lines, 2 * smallest_chunk_lines + 1) : expected_lines;
-  // Every chunk starts on a word of the kept bits, the last one too.
-  constexpr std::int64_t word = kept_marks_word_lines;
+  // Every chunk starts on a mark group, the last one too.
   const std::int64_t chunk =
-      (ChunkLines(std::max<std::int64_t>(sized_for, 1)) + word - 1) / word * word;
+      RoundedUpToMarkGroups(ChunkLines(std::max<std::int64_t>(sized_for, 1)));
   pass_ = std::make_unique<FilterPass>(lines_, pool, kept_bits, chunk);
 }
 
@@ -339,8 +342,8 @@ StreamingFilter::~StreamingFilter() = default;
 
 std::int64_t StreamingFilter::Decide(std::int64_t ready, Decided how_many) {
   const std::int64_t chunk = pass_->chunk_lines();
-  constexpr std::int64_t word = kept_marks_word_lines;
-  const std::int64_t until = how_many == Decided::all ? ready : ready / word * word;
+  const std::int64_t until =
+      how_many == Decided::all ? ready : ready / mark_group_lines * mark_group_lines;
   while (decided_ < until && (how_many != Decided::whole_chunks || until - decided_ >= chunk)) {
     const std::int64_t end = std::min(until, decided_ + chunk);
     kept_.Extend(end);

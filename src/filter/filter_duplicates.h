@@ -26,13 +26,14 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept);
 
 class FilterPass;
 
-// The same pass over lines that are still being split: each call decides the lines
-// known so far a whole chunk at a time, in order, so the table, the kept bits and the
-// count end as FilterDuplicates leaves them. Needs what FilterDuplicates needs.
+// The same pass over lines that are still being split: each call decides lines known
+// so far, in order, at most a chunk at a time, so the table, the kept bits and the count
+// end as FilterDuplicates leaves them. Needs what FilterDuplicates needs.
 class StreamingFilter {
  public:
   // `lines` gains lines while the filter runs, never more than `most_lines`;
-  // `expected_lines` sizes the chunks, a guess while `more_to_come`.
+  // `expected_lines` sizes the chunks, a guess while `more_to_come`. `kept` is filled
+  // where it is, and must stay there while this lives.
   StreamingFilter(const LineList& lines, std::int64_t most_lines, std::int64_t expected_lines,
                   bool more_to_come, KeptList& kept, WorkerPool& pool);
   ~StreamingFilter();
@@ -40,12 +41,13 @@ class StreamingFilter {
   StreamingFilter& operator=(const StreamingFilter&) = delete;
 
   // How many of the lines that are there to decide: whole chunks, which the pass works
-  // through fastest; whole words of the kept bits, when nothing else would be done
-  // meanwhile; or all of them, once no more come.
-  enum class Decided { whole_chunks, whole_words, all };
+  // through fastest; whole mark groups, when nothing else would be done meanwhile; or all
+  // of them, once no more come.
+  enum class Decided { whole_chunks, whole_mark_groups, all };
 
   // Decides lines among the first `ready`, in chunks, as `how_many` says; returns how many
-  // lines are decided. Their kept bits are final then.
+  // lines are decided. Their kept bits are final then, and may be handed to a reader
+  // (see LineStorage).
   std::int64_t Decide(std::int64_t ready, Decided how_many);
 
   // Once every line is decided: seals `kept` and returns its count. The pass ends here:

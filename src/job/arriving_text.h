@@ -14,9 +14,10 @@ class InputFile;
 
 class ArrivingText {
  public:
-  // Takes the buffer for the whole file and starts `readers` threads reading it, each the
-  // next block not taken yet; an empty buffer when the memory cannot be had, and nothing
-  // is read then.
+  // Takes the buffer for the whole file and starts `readers` threads reading it (one at
+  // least, no more than it has blocks), each the next block not taken yet. None when the
+  // file was read whole as it was opened; an empty buffer when the memory cannot be had,
+  // and nothing is read then.
   ArrivingText(InputFile& input, ByteBuffer& buffer, std::int32_t readers);
   // Waits for the read to end.
   ~ArrivingText();
@@ -37,12 +38,16 @@ class ArrivingText {
   State Now();
 
  private:
+  // A reader's loop: takes the next block under the lock, and reads into it outside the
+  // lock, as no other thread writes or reads those bytes until they arrived.
   void ReadBlocks(InputFile& input, char* bytes, std::size_t size);
   // Under the lock: moves the arrived bytes on over the blocks read from the first on.
   void Advance(std::size_t size);
 
+  // Guards the fields after it, which the readers and the job's thread share; the
+  // constructor sets them before any reader starts.
   SystemMutex mutex_;
-  SystemCondition arrived_more_;
+  SystemCondition arrived_more_;        // told when arrived_ grows or the read ends
   std::vector<std::size_t> block_got_;  // the bytes each block holds so far
   std::vector<bool> block_done_;        // its reader is done with it
   std::size_t next_block_ = 0;          // the next block to read
@@ -51,5 +56,7 @@ class ArrivingText {
   std::int32_t readers_left_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+
+  // The owner's alone: the thread that made this, and joins the readers as it ends it.
   std::vector<std::thread> readers_;
 };

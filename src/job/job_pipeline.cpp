@@ -57,88 +57,104 @@ PipelineResult PassOverWholeText(ByteBuffer text, const std::string& output_name
   filter_time.Stop();
   result.output =
       std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
-  result.output->WriteUpTo(kept, kept.Words(), kept.storage().text.size());
+  result.output->WriteUpTo(kept, kept.MarkGroups(), kept.storage().text.size());
   return result;
 }
 
-}  // namespace
+// One job's pipeline as its thread runs it, from the first bytes that arrive to the last
+// hand-over. Only the job's thread touches the members; the other threads work behind
+// `arriving`, `output` and `pool`. The members are made in the order the job needs them:
+// the read starts, the byte-order mark is waited for, then the split and the output take
+// the encoding it names.
+struct Pipeline {
+  Pipeline(InputFile& input, const std::string& output_name, KeptList& kept, FileAccess& files,
+           WorkerPool& pool, JobHost& host, JobProgress& progress);
 
-PipelineResult RunPipeline(InputFile& input, const std::string& output_name, KeptList& kept,
-                           FileAccess& files, WorkerPool& pool, JobHost& host,
-                           JobProgress& progress) {
-  auto storage = std::make_shared<LineStorage>();
-  const auto file_size = static_cast<std::size_t>(input.Size());
-  ArrivingText arriving(input, storage->text, std::min(pool.size(), most_readers));
-  // A failed read is acted on once it ended: the readers' blocks under way come in first,
-  // and the job takes them meanwhile as it would any.
-  ArrivingText::State state = arriving.WaitBeyond(0);
-  progress.Report(JobStage::read, 0, static_cast<std::int64_t>(file_size));
-  while (!state.ended && state.arrived < mark_bytes)
-    state = arriving.WaitBeyond(state.arrived);
-  const char* const bytes = storage->text.data();
-  TextEncoding encoding = EncodingFromMark(bytes, state.arrived);
-  const bool utf16 = encoding.rule == SplitRule::whole_units;
-  const std::size_t begin = encoding.bom.size();
+  PipelineResult Run() {
+    SplitAsTheTextArrives();
+    return End();
+  }
 
-  LineSplitter splitter(*storage, begin, file_size, encoding.line_end, encoding.rule);
-  const LineList lines(storage);
-  std::unique_ptr<StreamingFilter> filter;
-  auto output =
-      std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
-  Stopwatch filter_time(files);
+  ArrivingText::State WaitForMark();
+  void SplitAsTheTextArrives();
+  std::size_t SplitRound();
+  void SearchForNul();
+  void DecideAndHandOver(StreamingFilter::Decided how_many);
+  void CreateFilter(bool last);
+  void ReportProgress(std::int64_t decided);
+  PipelineResult End();
+
+  const std::string& output_name;
+  KeptList& kept;
+  FileAccess& files;
+  WorkerPool& pool;
+  JobHost& host;
+  JobProgress& progress;
+  const std::shared_ptr<LineStorage> storage = std::make_shared<LineStorage>();
+  const std::size_t file_size;
+  ArrivingText arriving;
+  ArrivingText::State state;
+  const char* const bytes;
+  TextEncoding encoding;
+  const bool utf16;
+  const std::size_t begin;
+  LineSplitter splitter;
+  const LineList lines;
+  std::unique_ptr<StreamingFilter> filter;  // made once lines are there to decide
+  std::unique_ptr<StreamedOutput> output;
+  Stopwatch filter_time;
   std::size_t text_end = no_nul_yet;
-  std::size_t searched = begin;  // for the NUL that ends the text
-  std::size_t split_to = begin;
+  std::size_t searched;  // for the NUL that ends the text
+  std::size_t split_to;
   bool read_end_told = false;
+};
 
-  // Decides lines split, as many as `how_many` says, and hands the kept lines of the
-  // words decided to the output.
-  auto filter_and_hand_over = [&](StreamingFilter::Decided how_many) {
-    const bool last = how_many == StreamingFilter::Decided::all;
-    if (!filter) {
-      // Chunks sized for as many lines as the text so far foretells.
-      const double seen = static_cast<double>(std::max<std::size_t>(split_to - begin, 1));
-      const auto expected = static_cast<std::int64_t>(
-          static_cast<double>(lines.Count()) * static_cast<double>(file_size - begin) / seen);
-      filter = std::make_unique<StreamingFilter>(
-          lines, LineSplitter::MostLines(file_size - begin, encoding.line_end),
-          last ? lines.Count() : expected, !last, kept, pool);
-    }
-    filter_time.Start();
-    const std::int64_t decided = filter->Decide(lines.Count(), how_many);
-    filter_time.Stop();
-    const std::int64_t words = last ? (decided + 63) / 64 : decided / 64;
-    output->WriteUpTo(kept, words, state.arrived);
-    // The stages' totals in lines, as the text so far foretells them.
-    const auto size = static_cast<std::int64_t>(file_size);
-    const auto split = static_cast<std::int64_t>(split_to);
-    const std::int64_t expected_lines =
-        std::max<std::int64_t>(lines.Count() * size / std::max<std::int64_t>(split, 1), 1);
-    progress.ReportSideBySide(
-        {static_cast<std::int64_t>(state.arrived), split, decided, output->words_written() * 64},
-        {size, size, expected_lines, expected_lines});
-  };
+Pipeline::Pipeline(InputFile& input, const std::string& output_name, KeptList& kept,
+                   FileAccess& files, WorkerPool& pool, JobHost& host, JobProgress& progress)
+    : output_name(output_name),
+      kept(kept),
+      files(files),
+      pool(pool),
+      host(host),
+      progress(progress),
+      file_size(static_cast<std::size_t>(input.Size())),
+      arriving(input, storage->text, std::min(pool.size(), most_readers)),
+      state(WaitForMark()),
+      bytes(storage->text.data()),
+      encoding(EncodingFromMark(bytes, state.arrived)),
+      utf16(encoding.rule == SplitRule::whole_units),
+      begin(encoding.bom.size()),
+      splitter(*storage, begin, file_size, encoding.line_end, encoding.rule),
+      lines(storage),
+      output(std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end)),
+      filter_time(files),
+      searched(begin),
+      split_to(begin) {}
 
+// The first bytes, which hold any byte-order mark, or all there are. The read's progress
+// shows from the first bytes on.
+ArrivingText::State Pipeline::WaitForMark() {
+  ArrivingText::State first = arriving.WaitBeyond(0);
+  progress.Report(JobStage::read, 0, static_cast<std::int64_t>(file_size));
+  while (!first.ended && first.arrived < mark_bytes)
+    first = arriving.WaitBeyond(first.arrived);
+  return first;
+}
+
+// Rounds of the split, each followed by the filter and the hand-over, until the read
+// ended and every byte that came is split. A failed read is acted on once it ended: the
+// readers' blocks under way come in first, and the job takes them meanwhile as it would
+// any.
+void Pipeline::SplitAsTheTextArrives() {
   for (;;) {
-    if (text_end == no_nul_yet) {
-      const std::size_t to = utf16 ? searched + (state.arrived - searched) / 2 * 2 : state.arrived;
-      const std::size_t found =
-          utf16 ? FindZeroUnit(bytes, searched, to, pool)
-                : searched + FindFirstByte(bytes + searched, to - searched, '\0', pool);
-      if (found < to)
-        text_end = found;
-      searched = to;
-    }
-    const std::size_t available = std::min(state.arrived, text_end);
-    split_to = std::min(available, split_to + round_bytes);
-    splitter.Split(split_to, pool);
+    const std::size_t available = SplitRound();
     // Caught up with the read, the job would only wait: it decides what it can meanwhile,
     // so that little is left once the last bytes come. Ahead of the job, the read leaves
     // it whole chunks.
     const bool caught_up = split_to == available && !state.ended;
     if (lines.Count() > 0)
-      filter_and_hand_over(caught_up ? StreamingFilter::Decided::whole_words
-                                     : StreamingFilter::Decided::whole_chunks);
+      DecideAndHandOver(caught_up ? StreamingFilter::Decided::whole_mark_groups
+                                  : StreamingFilter::Decided::whole_chunks);
     if (state.ended && !read_end_told) {
       host.StageFinished(JobStage::read);
       read_end_told = true;
@@ -146,10 +162,77 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     if (split_to < available)
       state = arriving.Now();
     else if (state.ended)
-      break;
+      return;
     else
       state = arriving.WaitBeyond(state.arrived);
   }
+}
+
+// Splits at most a round of the text that arrived, up to any NUL; returns where the text
+// that arrived ends.
+std::size_t Pipeline::SplitRound() {
+  SearchForNul();
+  const std::size_t available = std::min(state.arrived, text_end);
+  split_to = std::min(available, split_to + round_bytes);
+  splitter.Split(split_to, pool);
+  return available;
+}
+
+// Looks for the NUL that ends the text among the bytes that arrived since the last look,
+// in whole units in UTF-16, until it is found.
+void Pipeline::SearchForNul() {
+  if (text_end != no_nul_yet)
+    return;
+  const std::size_t to = utf16 ? searched + (state.arrived - searched) / 2 * 2 : state.arrived;
+  const std::size_t found =
+      utf16 ? FindZeroUnit(bytes, searched, to, pool)
+            : searched + FindFirstByte(bytes + searched, to - searched, '\0', pool);
+  if (found < to)
+    text_end = found;
+  searched = to;
+}
+
+// Decides lines split, as many as `how_many` says, and hands the kept lines of the
+// mark groups decided to the output.
+void Pipeline::DecideAndHandOver(StreamingFilter::Decided how_many) {
+  const bool last = how_many == StreamingFilter::Decided::all;
+  if (!filter)
+    CreateFilter(last);
+  filter_time.Start();
+  const std::int64_t decided = filter->Decide(lines.Count(), how_many);
+  filter_time.Stop();
+  // Only the last hand-over may end inside a mark group: the one of the last lines.
+  const std::int64_t mark_groups =
+      last ? (decided + mark_group_lines - 1) / mark_group_lines : decided / mark_group_lines;
+  output->WriteUpTo(kept, mark_groups, state.arrived);
+  ReportProgress(decided);
+}
+
+// Chunks sized for as many lines as the text so far foretells, or, once every line is
+// split (`last`), for the lines there are.
+void Pipeline::CreateFilter(bool last) {
+  const double seen = static_cast<double>(std::max<std::size_t>(split_to - begin, 1));
+  const auto expected = static_cast<std::int64_t>(static_cast<double>(lines.Count()) *
+                                                  static_cast<double>(file_size - begin) / seen);
+  filter = std::make_unique<StreamingFilter>(
+      lines, LineSplitter::MostLines(file_size - begin, encoding.line_end),
+      last ? lines.Count() : expected, !last, kept, pool);
+}
+
+// The stages side by side; their totals in lines, as the text so far foretells them.
+void Pipeline::ReportProgress(std::int64_t decided) {
+  const auto size = static_cast<std::int64_t>(file_size);
+  const auto split = static_cast<std::int64_t>(split_to);
+  const std::int64_t expected_lines =
+      std::max<std::int64_t>(lines.Count() * size / std::max<std::int64_t>(split, 1), 1);
+  progress.ReportSideBySide({static_cast<std::int64_t>(state.arrived), split, decided,
+                             output->mark_groups_written() * mark_group_lines},
+                            {size, size, expected_lines, expected_lines});
+}
+
+// The read ended and every byte that came went through the split: the text's end and
+// rule settle, and the last lines are split, decided and handed over.
+PipelineResult Pipeline::End() {
   if (state.failed)
     return {};
   encoding.end = std::min(state.arrived, text_end);
@@ -174,7 +257,7 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
     return {};
   splitter.Finish(encoding.end);
   host.StageFinished(JobStage::split);
-  filter_and_hand_over(StreamingFilter::Decided::all);
+  DecideAndHandOver(StreamingFilter::Decided::all);
   filter_time.Start();
   PipelineResult result;
   result.kept_count = filter->Finish();
@@ -184,4 +267,12 @@ PipelineResult RunPipeline(InputFile& input, const std::string& output_name, Kep
   result.output = std::move(output);
   result.filter_ms = filter_time.total();
   return result;
+}
+
+}  // namespace
+
+PipelineResult RunPipeline(InputFile& input, const std::string& output_name, KeptList& kept,
+                           FileAccess& files, WorkerPool& pool, JobHost& host,
+                           JobProgress& progress) {
+  return Pipeline(input, output_name, kept, files, pool, host, progress).Run();
 }

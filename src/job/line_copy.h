@@ -1,5 +1,5 @@
-// The copy of one kept line and its line end into an output buffer, shared by the writes
-// of the kept lines.
+// The copy of one kept line and its line end into the output's block, the writer's
+// innermost step.
 #pragma once
 
 #include <cstddef>

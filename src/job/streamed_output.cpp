@@ -23,7 +23,7 @@ StreamedOutput::~StreamedOutput() {
   }
 }
 
-void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_word,
+void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_mark_group,
                                std::size_t text_there) {
   if (!writer_.joinable()) {
     // Begun by the job's thread, which later commits: the file is made where the job
@@ -39,9 +39,9 @@ void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_word,
   {
     std::lock_guard<SystemMutex> lock(mutex_);
     assert(&kept == kept_);
-    if (end_word <= end_word_)
+    if (end_mark_group <= end_mark_group_)
       return;
-    end_word_ = end_word;
+    end_mark_group_ = end_mark_group;
     text_there_ = text_there;
   }
   handed_over_.NotifyOne();
@@ -62,39 +62,39 @@ bool StreamedOutput::Commit() {
 void StreamedOutput::WriteAll() {
   std::int64_t written_to = 0;
   for (;;) {
-    std::int64_t end_word;
+    std::int64_t end_mark_group;
     std::size_t text_there;
     {
       std::unique_lock<SystemMutex> lock(mutex_);
-      handed_over_.Wait(lock, [&] { return end_word_ > written_to || last_handed_over_; });
-      if (end_word_ <= written_to)
+      handed_over_.Wait(lock, [&] { return end_mark_group_ > written_to || last_handed_over_; });
+      if (end_mark_group_ <= written_to)
         break;  // everything handed over is written
-      end_word = end_word_;
+      end_mark_group = end_mark_group_;
       text_there = text_there_;
     }
     if (line_end_.size() == 2)
-      WriteWords<2>(written_to, end_word, text_there);
+      WriteMarkGroups<2>(written_to, end_mark_group, text_there);
     else
-      WriteWords<4>(written_to, end_word, text_there);
+      WriteMarkGroups<4>(written_to, end_mark_group, text_there);
     if (stop_.load())
       return;
-    written_to = end_word;
-    words_written_.store(written_to, std::memory_order_relaxed);
+    written_to = end_mark_group;
+    mark_groups_written_.store(written_to, std::memory_order_relaxed);
   }
   Flush();
 }
 
 template <std::size_t line_end_size>
-void StreamedOutput::WriteWords(std::int64_t first, std::int64_t end, std::size_t text_there) {
+void StreamedOutput::WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there) {
   const LineStorage& lines = kept_->storage();
   const char* const text_end = lines.text.data() + std::min(lines.text.size(), text_there);
   const char* const line_end = line_end_.data();
   char* const block = block_.get();
-  // A few words at a time, so that a failed write or a stop ends the work soon.
-  constexpr std::int64_t words_at_a_time = 1024;
+  // A few mark groups at a time, so that a failed write or a stop ends the work soon.
+  constexpr std::int64_t groups_at_a_time = 1024;
   for (std::int64_t from = first; from < end && written_ && !stop_.load();
-       from += words_at_a_time) {
-    kept_->ForEach(from, std::min(end, from + words_at_a_time), [&](std::int32_t number) {
+       from += groups_at_a_time) {
+    kept_->ForEach(from, std::min(end, from + groups_at_a_time), [&](std::int32_t number) {
       const std::string_view line = lines.Line(number);
       if (block_used_ + line.size() + line_end_size > output_block_bytes) {
         Flush();

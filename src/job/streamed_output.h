@@ -1,8 +1,8 @@
 // The output's bytes: a byte-order mark, if the file had one, then every kept line
 // followed by the line end (CR LF, or its UTF-16 form), in order. They are written while
-// the filter still decides later lines: the job hands over how many words of the kept
-// list are final, and a thread of the writer's own puts their lines into blocks of about
-// half a MiB and writes them, so that the disk works while the filter does.
+// the filter still decides later lines: the job hands over how many mark groups of the
+// kept list are final, and a thread of the writer's own puts their lines into blocks of
+// about half a MiB and writes them, so that the disk works while the filter does.
 #pragma once
 
 #include <atomic>
@@ -28,41 +28,53 @@ class StreamedOutput {
   StreamedOutput(const StreamedOutput&) = delete;
   StreamedOutput& operator=(const StreamedOutput&) = delete;
 
-  // The first `end_word` words of `kept` are final, and the text before `text_there` is
-  // there: their lines are written next. Returns at once; the same `kept` every time,
-  // and it must outlive this.
-  void WriteUpTo(const KeptList& kept, std::int64_t end_word, std::size_t text_there);
+  // The first `end_mark_group` mark groups of `kept` are final, and the text before
+  // `text_there` is there: their lines are written next. Returns at once. The same `kept`
+  // every time: the writer's thread reads it from the first call until Commit returns or
+  // this is destroyed, so it stays where it is until then.
+  void WriteUpTo(const KeptList& kept, std::int64_t end_mark_group, std::size_t text_there);
 
   // Waits until every line handed over is written, then puts the output in place. True
   // only when every step succeeded; called once, after the last hand-over.
   bool Commit();
 
-  // The words written so far; any thread may ask.
-  std::int64_t words_written() const { return words_written_.load(std::memory_order_relaxed); }
+  // The mark groups written so far; any thread may ask.
+  std::int64_t mark_groups_written() const {
+    return mark_groups_written_.load(std::memory_order_relaxed);
+  }
 
  private:
   void WriteAll();
   template <std::size_t line_end_size>
-  void WriteWords(std::int64_t first, std::int64_t end, std::size_t text_there);
+  void WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there);
   void Put(const char* bytes, std::size_t size);
   void Flush();
 
+  // Set on the job's thread before the writer starts, then only read.
   FileAccess& files_;
   const std::string name_;
   const std::string_view bom_;
   const std::string_view line_end_;
+  const KeptList* kept_ = nullptr;
+
+  // The writer's alone while it runs; the job's thread makes them before it starts, and
+  // looks at them again only once it joined.
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<char[]> block_;
   std::size_t block_used_ = 0;
   bool written_ = true;  // every write so far succeeded
 
+  // Guards what the job's thread hands over, which the writer takes.
   SystemMutex mutex_;
-  SystemCondition handed_over_;
-  const KeptList* kept_ = nullptr;
-  std::int64_t end_word_ = 0;
+  SystemCondition handed_over_;  // told at each hand-over and at the last
+  std::int64_t end_mark_group_ = 0;
   std::size_t text_there_ = 0;
   bool last_handed_over_ = false;
+
+  // No lock: the destructor's stop, which the writer looks at every few mark groups, and
+  // the writer's count for the progress, which orders nothing.
   std::atomic<bool> stop_{false};
-  std::atomic<std::int64_t> words_written_{0};
-  std::thread writer_;
+  std::atomic<std::int64_t> mark_groups_written_{0};
+
+  std::thread writer_;  // the job's thread's
 };

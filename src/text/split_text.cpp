@@ -309,8 +309,8 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   });
   for (std::int32_t w = 0; w < pieces; ++w)
     first[w + 1] += first[w];
-  // Grown before the workers write; the starts before stay where they are. With the
-  // text's last byte there, only the last line's start may follow.
+  // Grown before the workers write, in place (see LineStorage). With the text's last
+  // byte there, only the last line's start may follow.
   if (available >= most_end_)
     storage_.starts.GrowToFinalSize(first[pieces] + 1);
   else

@@ -22,10 +22,13 @@
 
 namespace {
 
-// A host whose progress another thread may watch.
+// A host whose progress another thread may watch, and which keeps the stages' ends.
 class WatchedHost : public RecordingHost {
  public:
   using RecordingHost::RecordingHost;
+
+  void StageFinished(JobStage stage) override { stages.push_back(stage); }
+  std::vector<JobStage> stages;
 
   void Progress(std::int32_t done) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -168,6 +171,10 @@ struct SteppedJob {
   WatchedHost host;
 };
 
+// The ends a completed job tells its host: each stage's once, in order.
+const std::vector<JobStage> every_stage_once = {JobStage::read, JobStage::split, JobStage::filter,
+                                                JobStage::write};
+
 class ArrivingJobTest : public ::testing::TestWithParam<std::int32_t> {
  protected:
   static void SetUpTestSuite() { PrepareJobTables(); }
@@ -207,7 +214,18 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
     EXPECT_EQ(job.memory.files.size(), 2u);  // no temporary file left
     EXPECT_EQ(line_list.Count(), static_cast<std::int32_t>(expected.lines));
     EXPECT_EQ(job.host.progress.back(), progress_total);
+    EXPECT_EQ(job.host.stages, every_stage_once);  // also when the text went again
   }
+}
+
+// A file there whole at once still takes rounds of the split after the read ended.
+TEST_P(ArrivingJobTest, FileThereAtOnceTellsEachStageOnce) {
+  MemoryFiles memory;
+  memory.files["in.txt"] = ManyChunks();
+  WatchedHost host("in.txt", GetParam());
+  RunJob(host, memory);
+  EXPECT_EQ(memory.files.at("in.txt_OK.txt"), ManyChunksExpected().output);
+  EXPECT_EQ(host.stages, every_stage_once);
 }
 
 // A file that ended early is the bytes that came; a read error leaves nothing done.
