@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "base/bits.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TXTDEDUP_SSE2 1
-#endif
+#include "base/sse2.h"
 
 #if defined(__GNUC__)
 #define TXTDEDUP_PREFETCH(address) __builtin_prefetch(address)

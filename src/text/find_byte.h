@@ -6,12 +6,8 @@
 #include <cstddef>
 
 #include "base/bits.h"
+#include "base/sse2.h"
 #include "base/worker_pool.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TXTDEDUP_FIND_SSE2 1
-#endif
 
 // The position of the first `byte` in bytes[0, size), or `size` when there is none.
 std::size_t FindFirstByte(const char* bytes, std::size_t size, char byte, WorkerPool& pool);
@@ -21,7 +17,7 @@ std::size_t FindFirstByte(const char* bytes, std::size_t size, char byte, Worker
 // memchr, whose call costs more than such a search (and the MinGW runtime's goes a byte at
 // a time); 16 bytes at a time where the processor has SSE2 (every x86-64 one).
 inline const char* FindByteNear(const char* from, const char* to, char byte) {
-#ifdef TXTDEDUP_FIND_SSE2
+#ifdef TXTDEDUP_SSE2
   const __m128i wanted = _mm_set1_epi8(byte);
   for (; to - from >= 16; from += 16) {
     const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));

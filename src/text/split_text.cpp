@@ -1,6 +1,7 @@
 #include "text/split_text.h"
 
 #include "base/large_pages.h"
+#include "base/sse2.h"
 #include "base/worker_pool.h"
 #include "text/find_byte.h"
 #include "text/utf8_check.h"
@@ -125,7 +126,7 @@ bool SplitBySearch(const char* text, std::size_t size, std::string_view separato
 std::int64_t CountPairs(const char* text, std::size_t from, std::size_t to, char first,
                         char second) {
   std::int64_t count = 0;
-#ifdef TXTDEDUP_FIND_SSE2
+#ifdef TXTDEDUP_SSE2
   const __m128i firsts = _mm_set1_epi8(first);
   const __m128i seconds = _mm_set1_epi8(second);
   const __m128i zero = _mm_setzero_si128();

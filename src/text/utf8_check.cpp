@@ -4,12 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/sse2.h"
 #include "base/worker_pool.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TXTDEDUP_UTF8_SSE2 1
-#endif
 
 namespace {
 
@@ -71,7 +67,7 @@ bool CheckCharacters(const unsigned char* p, const unsigned char* end) {
   return true;
 }
 
-#ifdef TXTDEDUP_UTF8_SSE2
+#ifdef TXTDEDUP_SSE2
 // Bytes below `limit`, compared as signed bytes, where 0x80 is the least.
 __m128i Below(__m128i v, int limit) {
   return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(limit)));
@@ -138,7 +134,7 @@ const unsigned char* CheckBlocks(const unsigned char* begin, const unsigned char
 
 // Whether [p, end) is valid UTF-8 on its own.
 bool CheckRange(const unsigned char* p, const unsigned char* end) {
-#ifdef TXTDEDUP_UTF8_SSE2
+#ifdef TXTDEDUP_SSE2
   bool valid = true;
   p = CheckBlocks(p, end, valid);
   if (!valid)
