@@ -9,7 +9,6 @@
 #include "text/find_byte.h"
 #include "text/split_text.h"
 #include "text/text_encoding.h"
-#include "text/utf8_check.h"
 
 namespace {
 
@@ -44,11 +43,12 @@ constexpr std::size_t no_nul_yet = static_cast<std::size_t>(-1);
 // The rare text whose rule only its end could tell: a UTF-8 mark before bytes that are
 // not UTF-8, or a text without a mark that is not UTF-8 and has a CR LF the two-byte
 // rule passes over. The lines split as they came are wrong then, so the split, the
-// filter and the output start again from the bytes in memory, as one piece.
-PipelineResult PassOverWholeText(ByteBuffer text, const std::string& output_name, KeptList& kept,
-                                 FileAccess& files, WorkerPool& pool, Stopwatch& filter_time) {
+// filter and the output start again from the bytes in memory, as one piece, in the
+// whole text's `encoding`.
+PipelineResult PassOverWholeText(ByteBuffer text, const TextEncoding& encoding,
+                                 const std::string& output_name, KeptList& kept, FileAccess& files,
+                                 WorkerPool& pool, Stopwatch& filter_time) {
   PipelineResult result;
-  const TextEncoding encoding = DetectEncoding(text, pool);
   text.Shrink(encoding.end);
   result.lines =
       SplitText(std::move(text), encoding.bom.size(), encoding.line_end, encoding.rule, pool);
@@ -235,27 +235,22 @@ void Pipeline::ReportProgress(std::int64_t decided) {
 PipelineResult Pipeline::End() {
   if (state.failed)
     return {};
-  encoding.end = std::min(state.arrived, text_end);
-  const bool other_rule = encoding.rule == SplitRule::every_separator
-                              ? !IsUtf8(bytes, encoding.end, pool)
-                              : encoding.rule == SplitRule::two_byte_unless_utf8 &&
-                                    splitter.hides_one() && !IsUtf8(bytes, encoding.end, pool);
-  if (other_rule) {
+  const TextEncoding whole = WholeTextEncoding(encoding, std::min(state.arrived, text_end),
+                                               splitter.hides_one(), bytes, pool);
+  if (whole.rule != encoding.rule) {
     output.reset();  // first, as its thread reads the kept list
     filter.reset();
     storage->starts = ReservedArray<std::uint32_t>();
-    ByteBuffer text = std::move(storage->text);
-    text.Shrink(state.arrived);
-    PipelineResult result =
-        PassOverWholeText(std::move(text), output_name, kept, files, pool, filter_time);
+    PipelineResult result = PassOverWholeText(std::move(storage->text), whole, output_name, kept,
+                                              files, pool, filter_time);
     host.StageFinished(JobStage::split);
     host.StageFinished(JobStage::filter);
     result.filter_ms = filter_time.total();
     return result;
   }
-  if (encoding.EmptyText())
+  if (whole.EmptyText())
     return {};
-  splitter.Finish(encoding.end);
+  splitter.Finish(whole.end);
   host.StageFinished(JobStage::split);
   DecideAndHandOver(StreamingFilter::Decided::all);
   filter_time.Start();

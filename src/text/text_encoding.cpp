@@ -4,9 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/byte_buffer.h"
 #include "base/worker_pool.h"
-#include "text/find_byte.h"
 #include "text/utf8_check.h"
 
 namespace {
@@ -62,24 +60,15 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
   return encoding;
 }
 
-TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool) {
-  const char* bytes = file.data();
-  const std::size_t size = file.size();
-  TextEncoding encoding = EncodingFromMark(bytes, size);
-  if (encoding.rule == SplitRule::whole_units) {
-    encoding.end = FindZeroUnit(bytes, encoding.bom.size(), size, pool);
-    return encoding;
-  }
-  // A UTF-8 mark counts only once the text before the first NUL shows itself UTF-8.
-  encoding = TextEncoding();
-  encoding.end = FindFirstByte(bytes, size, '\0', pool);
-  if (StartsWith(bytes, encoding.end, utf8_bom)) {
-    if (IsUtf8(bytes, encoding.end, pool)) {
-      encoding.bom = utf8_bom;
-      encoding.rule = SplitRule::every_separator;
-    } else {
-      encoding.rule = SplitRule::two_byte;  // known now not to be UTF-8
-    }
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               const char* bytes, WorkerPool& pool) {
+  TextEncoding encoding = from_mark;
+  encoding.end = end;
+  const bool utf8_mark = from_mark.bom == utf8_bom;
+  const bool asks = utf8_mark || (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
+  if (asks && !IsUtf8(bytes, end, pool)) {
+    encoding.bom = {};
+    encoding.rule = SplitRule::two_byte;
   }
   return encoding;
 }

@@ -14,7 +14,6 @@
 
 #include "text/split_text.h"
 
-class ByteBuffer;
 class WorkerPool;
 
 // The line ends, which also end every line of the output.
@@ -37,9 +36,16 @@ std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size,
 
 // The encoding that the byte-order mark among a file's first `size` bytes (3 or more,
 // or all of them) names, for a text that is still arriving: a text after a UTF-8 mark is
-// taken to be valid UTF-8, which only the whole of it can show. `end` is left 0.
+// taken to be valid UTF-8, and one without a mark is split at every CR LF, which only the
+// whole text can confirm (WholeTextEncoding). `end` is left 0.
 TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
 
-// The encoding of a file's bytes, and where its text ends. The pool's workers check a
-// large text in pieces.
-TextEncoding DetectEncoding(const ByteBuffer& file, WorkerPool& pool);
+// The encoding of the whole text, the one place where its rule is settled, once the text
+// is there: `from_mark` is what EncodingFromMark said, the text ends at `end` (the first
+// NUL or U+0000 unit, or the file's end), and `hides_one` says whether the split saw a
+// CR LF that the two-byte rule passes over. Bytes that are not UTF-8 after a UTF-8 mark
+// make the file ANSI text from its first byte on, the mark part of the first line; a
+// text without a mark that is not UTF-8 and hides a CR LF takes the two-byte rule. Else
+// the mark's encoding stands. The pool's workers check a large text in pieces.
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               const char* bytes, WorkerPool& pool);
