@@ -4,11 +4,9 @@
 #include "base/sse2.h"
 #include "base/worker_pool.h"
 #include "text/find_byte.h"
-#include "text/utf8_check.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,34 +36,12 @@ bool SameBytes(const char* a, const char* b, std::size_t count) {
   return true;
 }
 
-// The scan step by step, for separators whose first byte would itself begin a
-// two-byte character; the job never passes one.
-void SplitByteByByte(const char* text, std::size_t size, std::string_view separator,
-                     std::vector<std::uint32_t>& ends) {
-  const std::size_t length = separator.size();
-  std::size_t p = 0;
-  while (p + length <= size) {
-    if (std::memcmp(text + p, separator.data(), length) == 0) {
-      p += length;
-      ends.push_back(static_cast<std::uint32_t>(p));
-    } else {
-      p += IsLeadByte(text[p]) ? 2 : 1;
-    }
-  }
-}
-
-// The ends of the separators that begin in one piece of the text, and whether the
-// two-byte rule would pass over any of them.
-struct PieceEnds {
-  std::vector<std::uint32_t> ends;
-  bool hides_one = false;
-};
-
 // The scan for the separators that begin in [from, to), jumping from one candidate to
-// the next. Under the two-byte rule each found one stands where the
-// step-by-step scan would find it: a separator that cannot overlap itself is found
-// wherever a character begins with it, and whether one begins there depends only on the
-// bytes just before. One copy for each rule, so the scan itself tests nothing more.
+// the next. Under the two-byte rule each found one stands where a scan one character at
+// a time would find it: a separator that cannot overlap itself is found wherever a
+// character begins with it, and whether one begins there depends only on the bytes just
+// before, so pieces and rounds can be searched apart. One copy for each rule, so the
+// scan itself tests nothing more.
 // The ends go to `ends` by push_back; returns whether the two-byte rule would pass over
 // any separator.
 template <SplitRule rule, typename Ends>
@@ -165,95 +141,7 @@ struct EndsAt {
   void push_back(std::uint32_t end) { *at++ = end + offset; }
 };
 
-// True when no proper end of the separator is also its beginning ("\r\n", but not
-// "aa"): then separators never overlap, and pieces of the text can be searched apart.
-bool CannotOverlap(std::string_view separator) {
-  for (std::size_t k = 1; k < separator.size(); ++k) {
-    if (separator.substr(k) == separator.substr(0, separator.size() - k))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
-                   WorkerPool& pool) {
-  auto storage = std::make_shared<LineStorage>();
-  const std::size_t length = separator.size();
-  storage->separator_length = static_cast<std::uint32_t>(length);
-  const bool in_pieces = !IsLeadByte(separator[0]) && CannotOverlap(separator);
-  assert(in_pieces || rule == SplitRule::two_byte);
-  if (text.size() > begin) {
-    // The scans take positions from the text's beginning; the starts, from the buffer's.
-    const char* bytes = text.data() + begin;
-    const std::size_t size = text.size() - begin;
-    // Each worker collects the ends of the separators in its piece of the text; the
-    // pieces' ends then go one after another into the start positions.
-    const std::int32_t pieces = in_pieces ? pool.size() : 1;
-    std::vector<PieceEnds> found(pieces);
-    pool.Run([&](std::int32_t w) {
-      if (w >= pieces)
-        return;
-      std::vector<std::uint32_t>& ends = found[w].ends;
-      ends.reserve(size / pieces / 8 + 16);
-      if (!in_pieces) {
-        SplitByteByByte(bytes, size, separator, ends);
-      } else {
-        // A separator belongs to the piece it begins in.
-        found[w].hides_one =
-            SplitBySearch(bytes, size, separator, rule, PieceBegin(size, pieces, w),
-                          PieceBegin(size, pieces, w + 1), ends);
-      }
-    });
-    if (rule == SplitRule::two_byte_unless_utf8 &&
-        std::any_of(found.begin(), found.end(), [](const PieceEnds& p) { return p.hides_one; }) &&
-        !IsUtf8(bytes, size, pool)) {
-      // Not UTF-8: the separators the two-byte rule passes over go again.
-      pool.Run([&](std::int32_t w) {
-        if (w >= pieces)
-          return;
-        std::vector<std::uint32_t>& ends = found[w].ends;
-        ends.erase(std::remove_if(
-                       ends.begin(), ends.end(),
-                       [&](std::uint32_t end) { return !BeginsCharacter(bytes, end - length); }),
-                   ends.end());
-      });
-    }
-    std::vector<std::size_t> first(pieces + 1, 1);
-    for (std::int32_t w = 0; w < pieces; ++w)
-      first[w + 1] = first[w] + found[w].ends.size();
-    // The bytes after the last separator make the last line, if there are any; the
-    // start after it stands where a separator would begin past the end.
-    const std::size_t separators = first[pieces] - 1;
-    std::size_t last_end = 0;
-    for (std::int32_t w = pieces - 1; w >= 0; --w) {
-      if (!found[w].ends.empty()) {
-        last_end = found[w].ends.back();
-        break;
-      }
-    }
-    const bool has_rest = last_end < size;
-    const std::size_t count = separators + (has_rest ? 1 : 0);
-    storage->starts = ReservedArray<std::uint32_t>(count + 1);
-    PreferLargePages(storage->starts.data(), (count + 1) * sizeof(std::uint32_t));
-    storage->starts.Grow(count + 1);
-    storage->line_count = static_cast<std::int32_t>(count);
-    const auto offset = static_cast<std::uint32_t>(begin);
-    storage->starts[0] = offset;
-    pool.Run([&](std::int32_t w) {
-      if (w >= pieces)
-        return;
-      std::transform(found[w].ends.begin(), found[w].ends.end(), &storage->starts[first[w]],
-                     [offset](std::uint32_t end) { return end + offset; });
-      std::vector<std::uint32_t>().swap(found[w].ends);
-    });
-    if (has_rest)
-      storage->starts[count] = static_cast<std::uint32_t>(begin + size + length);
-  }
-  storage->text = std::move(text);
-  return LineList(std::move(storage));
-}
 
 std::int64_t LineSplitter::MostLines(std::size_t bytes, std::string_view separator) {
   return static_cast<std::int64_t>(bytes / separator.size()) + 1;
@@ -262,7 +150,7 @@ std::int64_t LineSplitter::MostLines(std::size_t bytes, std::string_view separat
 LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t most_end,
                            std::string_view separator, SplitRule rule)
     : storage_(storage), begin_(begin), most_end_(most_end), separator_(separator), rule_(rule) {
-  assert(!IsLeadByte(separator[0]) && CannotOverlap(separator) && rule != SplitRule::two_byte);
+  assert(!separator.empty() && !IsLeadByte(separator[0]));
   storage.separator_length = static_cast<std::uint32_t>(separator.size());
   storage.line_count = 0;
   // Room for the most lines the text can hold; memory is committed as lines are found,
@@ -299,7 +187,10 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
-    if (separator_.size() == 2 && rule_ != SplitRule::whole_units) {
+    // Under the rules that take every CR LF, a count of the pairs is enough; the others
+    // count by the search, which passes over what they pass over.
+    if (separator_.size() == 2 &&
+        (rule_ == SplitRule::every_separator || rule_ == SplitRule::two_byte_unless_utf8)) {
       first[w + 1] =
           CountPairs(bytes, piece_begin(w), piece_begin(w + 1), separator_[0], separator_[1]);
       return;
@@ -344,11 +235,13 @@ void LineSplitter::Finish(std::size_t end) {
   }
 }
 
-LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool) {
-  return SplitText(std::move(text), 0, separator, SplitRule::two_byte, pool);
-}
-
-LineList SplitText(ByteBuffer text, std::string_view separator) {
-  WorkerPool one_thread(1);
-  return SplitText(std::move(text), separator, one_thread);
+LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
+                   WorkerPool& pool) {
+  auto storage = std::make_shared<LineStorage>();
+  const std::size_t end = text.size();
+  storage->text = std::move(text);
+  LineSplitter splitter(*storage, begin, end, separator, rule);
+  splitter.Split(end, pool);
+  splitter.Finish(end);
+  return LineList(std::move(storage));
 }

@@ -30,31 +30,25 @@ enum class SplitRule {
   two_byte,
   every_separator,
   whole_units,
-  // Every separator when the whole text is valid UTF-8, else the two-byte rule. Both give
-  // the same lines unless a separator follows a lead byte, which in valid text of a
-  // double-byte code page never happens, so the text is checked for UTF-8 only then.
+  // Every separator, noting whether the two-byte rule would pass over any (hides_one).
+  // Both rules give the same lines unless a separator follows a lead byte, which in
+  // valid text of a double-byte code page never happens; only then does it matter
+  // whether the whole text is UTF-8 (WholeTextEncoding).
   two_byte_unless_utf8,
 };
 
-// Takes `text`, whose bytes from `begin` on are the text (those before it are a
-// byte-order mark, part of no line), and returns its lines. `separator` must not be
-// empty; for every rule but the two-byte one it must begin below 0x80 and cannot
-// overlap itself ("\r\n" and its UTF-16 forms). No allocation per line: the lines stay
-// where they are in the text. The pool's workers search pieces of the text side by side.
-LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
-                   WorkerPool& pool);
-
-// The same on a text that is still arriving, for every rule but the two-byte one: the
-// lines are found as the bytes come, into the storage's text, which is allocated whole
-// beforehand. Under two_byte_unless_utf8 the separators count as under
-// every_separator, and hides_one tells whether the two-byte rule would pass over any.
+// Cuts a text into lines as its bytes come, into the storage's text, which is allocated
+// whole beforehand. `separator` must begin below 0x80 and cannot overlap itself: "\r\n"
+// and its UTF-16 forms. No allocation per line: the lines stay where they are in the
+// text, their starts in room reserved for the most the text can hold. The pool's workers
+// search pieces of each new stretch side by side.
 class LineSplitter {
  public:
   // The most lines a text of `bytes` bytes can hold.
   static std::int64_t MostLines(std::size_t bytes, std::string_view separator);
 
-  // The text begins at `begin` in storage.text and ends at `most_end` at most; makes the
-  // storage's starts, with room for every line the text can hold.
+  // The text begins at `begin` in storage.text (the bytes before it are a byte-order
+  // mark, part of no line) and ends at `most_end` at most; makes the storage's starts.
   LineSplitter(LineStorage& storage, std::size_t begin, std::size_t most_end,
                std::string_view separator, SplitRule rule);
 
@@ -66,6 +60,8 @@ class LineSplitter {
   // after the last separator become the last line.
   void Finish(std::size_t end);
 
+  // Under two_byte_unless_utf8: whether a separator taken so far is one that the
+  // two-byte rule passes over.
   bool hides_one() const { return hides_one_; }
 
  private:
@@ -79,6 +75,7 @@ class LineSplitter {
   bool hides_one_ = false;
 };
 
-// The two-byte rule on the whole buffer.
-LineList SplitText(ByteBuffer text, std::string_view separator, WorkerPool& pool);
-LineList SplitText(ByteBuffer text, std::string_view separator);
+// The lines of a text that is all there, as LineSplitter cuts them: `text`'s bytes from
+// `begin` on.
+LineList SplitText(ByteBuffer text, std::size_t begin, std::string_view separator, SplitRule rule,
+                   WorkerPool& pool);
