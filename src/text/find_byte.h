@@ -1,6 +1,7 @@
 // Finding the first copy of a byte in a large block, with every worker of the job
-// searching a piece of it side by side: the whole file is searched for a NUL before it
-// is split, and one thread alone would take longer over it than the parallel read.
+// searching a piece of it side by side: every stretch of the file that arrives is
+// searched for a NUL before it is split, and one thread alone would take longer over it
+// than the parallel read.
 #pragma once
 
 #include <cstddef>
