@@ -28,7 +28,8 @@ class JobHost {
   // How far the job is: `done` of progress_total, rising from 0 at the start of the read
   // to progress_total once the output is written. Only a job that got a file to read
   // calls it, at coarse points (the read's start, each round of the split and its
-  // hand-over, the commit) and only with a higher figure. Must return at once: the job never waits for it.
+  // hand-over, the commit) and only with a higher figure. Must return at once: the job
+  // never waits for it.
   virtual void Progress(std::int32_t /*done*/) {}
 
   // The output could not be written; the log line saying so follows.
