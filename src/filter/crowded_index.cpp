@@ -1,57 +1,58 @@
 #include "filter/crowded_index.h"
 
 #include "filter/bucket_table.h"
+#include "filter/line_list.h"
 
-CrowdedIndex::CrowdedIndex(const std::uint32_t* checksums, std::int32_t count) {
-  Resize(checksums, count);
+void CrowdedIndex::CatchUp(const LineStorage& lines, const std::int32_t* line_numbers,
+                           std::int32_t count) {
+  for (auto position = static_cast<std::int32_t>(hashes_.size()); position < count; ++position)
+    Add(lines.Line(line_numbers[position]));
 }
 
-void CrowdedIndex::Add(const std::uint32_t* checksums, std::int32_t position) {
+void CrowdedIndex::Add(std::string_view text) {
+  hashes_.push_back(TextHash(key_, text));
   // At most half the slots in use, so that probing stays short.
-  if (2 * static_cast<std::size_t>(indexed_ + 1) > slots_.size()) {
-    Resize(checksums, position + 1);
+  if (2 * hashes_.size() > slots_.size()) {
+    Resize();
     return;
   }
-  Insert(checksums, position);
+  Insert(static_cast<std::int32_t>(hashes_.size() - 1));
 }
 
-void CrowdedIndex::Resize(const std::uint32_t* checksums, std::int32_t count) {
+void CrowdedIndex::Resize() {
+  const std::size_t count = hashes_.size();
   int bits = 1;
-  while ((std::size_t{1} << bits) < 4 * static_cast<std::size_t>(count))
+  while ((std::size_t{1} << bits) < 4 * count)
     ++bits;
   slots_.assign(std::size_t{1} << bits, 0);
   mask_ = (std::uint32_t{1} << bits) - 1;
-  shift_ = 32 - bits;
-  indexed_ = 0;
-  for (std::int32_t position = 0; position < count; ++position)
-    Insert(checksums, position);
+  shift_ = 64 - bits;
+  for (std::size_t position = 0; position < count; ++position)
+    Insert(static_cast<std::int32_t>(position));
 }
 
-void CrowdedIndex::Insert(const std::uint32_t* checksums, std::int32_t position) {
-  std::uint32_t slot = Home(checksums[position]);
+void CrowdedIndex::Insert(std::int32_t position) {
+  std::uint32_t slot = Home(hashes_[position]);
   while (slots_[slot] != 0)
     slot = (slot + 1) & mask_;
   slots_[slot] = position + 1;
-  ++indexed_;
 }
 
-CrowdedIndexes::CrowdedIndexes() : by_bucket_(bucket_count) {}
+CrowdedIndexes::CrowdedIndexes(const LineStorage& lines)
+    : lines_(lines), text_hash_key_(PassTextHashKey()), by_bucket_(bucket_count) {}
 
 void CrowdedIndexes::AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
                                     std::int32_t line_number) {
   ::AddBucketEntry(arena, bucket, checksum, line_number);
-  Added(BucketIndex(bucket));
+  const std::int32_t bucket_index = BucketIndex(bucket);
+  const std::int32_t count = bucket_table.bucket_counts[bucket_index];
+  if (count >= crowded_threshold)
+    UpToDate(bucket_index, count);
 }
 
-void CrowdedIndexes::Added(std::int32_t bucket_index) {
-  const std::int32_t count = bucket_table.bucket_counts[bucket_index];
-  if (count < crowded_threshold)
-    return;
-  const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
+void CrowdedIndexes::UpToDate(std::int32_t bucket_index, std::int32_t count) {
   std::unique_ptr<CrowdedIndex>& index = by_bucket_[bucket_index];
-  if (index == nullptr) {
-    index = std::make_unique<CrowdedIndex>(checksums, count);
-  } else {
-    index->Add(checksums, count - 1);
-  }
+  if (index == nullptr)
+    index = std::make_unique<CrowdedIndex>(text_hash_key_);
+  index->CatchUp(lines_, bucket_table.bucket_lines[bucket_index], count);
 }

@@ -1,20 +1,25 @@
-// An index of the checksums of a crowded bucket, kept during a pass beside the bucket's
+// An index of the entries of a crowded bucket, kept during a pass beside the bucket's
 // own arrays, which it leaves as they are.
 //
 // Checksums chosen on purpose (or a huge list) can put many thousands of lines into one
 // bucket, and the plain scan of a bucket then costs every line time in proportion to the
 // bucket, the whole pass the square of it. A bucket that grows past crowded_threshold
-// entries gets a hash table of its entries' positions, keyed by the full checksum, so a
-// line looks only at the entries whose checksum equals its own. Lists of ordinary lines
-// never come near the threshold. Lines that share one full checksum must still have
-// their texts compared one by one.
+// entries gets a hash table of its entries' positions, keyed by a second hash of their
+// texts (text_hash.h), so a line compares its text only with the entries whose checksum
+// and second hash both equal its own: its earlier copies, however many lines were forged
+// to share its checksum. Lists of ordinary lines never come near the threshold, so their
+// lines are never hashed twice.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "filter/text_hash.h"
+
 class BucketArena;
+struct LineStorage;
 
 // Entries from which a bucket counts as crowded: far above the few dozen a bucket of
 // ordinary lines holds, low enough that a crowded bucket's scans stay cheap.
@@ -22,42 +27,50 @@ constexpr std::int32_t crowded_threshold = 4096;
 
 class CrowdedIndex {
  public:
-  // Indexes the first `count` entries of `checksums`.
-  CrowdedIndex(const std::uint32_t* checksums, std::int32_t count);
+  // An empty index whose texts are hashed with `key`.
+  explicit CrowdedIndex(std::uint64_t key) : key_(key) {}
 
-  // Adds entry `position` (the bucket's newest), whose checksum is checksums[position].
-  void Add(const std::uint32_t* checksums, std::int32_t position);
+  // Indexes the bucket's entries from the first one not yet indexed up to `count`, whose
+  // lines are `line_numbers` in `lines`.
+  void CatchUp(const LineStorage& lines, const std::int32_t* line_numbers, std::int32_t count);
 
-  // Calls visit(position) for each indexed entry whose checksum equals `checksum`, until
-  // one returns true; returns whether one did.
+  // Calls visit(position) for each indexed entry whose checksum equals `checksum` and
+  // whose text hashes as `text` does, until one returns true; returns whether one did.
   template <typename Visit>
-  bool AnyWith(const std::uint32_t* checksums, std::uint32_t checksum, Visit visit) const {
-    for (std::uint32_t slot = Home(checksum);; slot = (slot + 1) & mask_) {
+  bool AnyWith(const std::uint32_t* checksums, std::uint32_t checksum, std::string_view text,
+               Visit visit) const {
+    const std::uint64_t hash = TextHash(key_, text);
+    for (std::uint32_t slot = Home(hash);; slot = (slot + 1) & mask_) {
       const std::int32_t position = slots_[slot] - 1;
       if (position < 0)
         return false;
-      if (checksums[position] == checksum && visit(position))
+      if (hashes_[position] == hash && checksums[position] == checksum && visit(position))
         return true;
     }
   }
 
  private:
-  // The low 16 bits of a crowded bucket's checksums are mostly the same: mix all 32 into
-  // the top bits.
-  std::uint32_t Home(std::uint32_t checksum) const { return (checksum * 0x9E3779B1u) >> shift_; }
-  void Resize(const std::uint32_t* checksums, std::int32_t count);
-  void Insert(const std::uint32_t* checksums, std::int32_t position);
+  // The top bits of a product, so that hashes near each other land apart too (under a
+  // test's key 0 they are the texts' lengths).
+  std::uint32_t Home(std::uint64_t hash) const {
+    return static_cast<std::uint32_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
+  }
+  void Add(std::string_view text);
+  void Resize();
+  void Insert(std::int32_t position);
 
-  std::vector<std::int32_t> slots_;  // position + 1, or 0 for an empty slot
+  const std::uint64_t key_;
+  std::vector<std::uint64_t> hashes_;  // of each indexed entry's text, by position
+  std::vector<std::int32_t> slots_;    // position + 1, or 0 for an empty slot
   std::uint32_t mask_ = 0;
-  int shift_ = 32;
-  std::int32_t indexed_ = 0;
+  int shift_ = 63;
 };
 
 // The indexes of one pass, by bucket position; a bucket is touched by one thread at a time.
 class CrowdedIndexes {
  public:
-  CrowdedIndexes();
+  // For a pass over `lines`, which draws its text hash key here.
+  explicit CrowdedIndexes(const LineStorage& lines);
 
   // The bucket's index, or null while it is not crowded.
   const CrowdedIndex* Of(std::int32_t bucket_index, std::int32_t count) const {
@@ -71,7 +84,9 @@ class CrowdedIndexes {
                       std::int32_t line_number);
 
  private:
-  void Added(std::int32_t bucket_index);
+  void UpToDate(std::int32_t bucket_index, std::int32_t count);
 
+  const LineStorage& lines_;
+  const std::uint64_t text_hash_key_;
   std::vector<std::unique_ptr<CrowdedIndex>> by_bucket_;
 };

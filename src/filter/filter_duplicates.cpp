@@ -140,7 +140,7 @@ class GroupDecider {
       return lines_.Line(line_numbers[k]) == lines_.Line(ahead.line);
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
-      return index->AnyWith(checksums, ahead.checksum, equal_text);
+      return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
     for (std::int32_t k = FindChecksum(checksums, ahead.from, count, ahead.checksum); k < count;
          k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
       if (equal_text(k))
@@ -192,7 +192,8 @@ class FilterPass {
         group_counts_(static_cast<std::size_t>(workers_) * group_count),
         group_begins_(group_count + 1),
         marks_(kept_bits, workers_, chunk_lines_),
-        arenas_(workers_) {
+        arenas_(workers_),
+        crowded_(lines) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <unordered_set>
+#include <utility>
 
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
+#include "filter/crowded_index.h"
 #include "filter/job_tables.h"
 #include "filter/line_checksum.h"
+#include "filter/text_hash.h"
 #include "support/line_lists.h"
 
 namespace {
@@ -242,6 +246,113 @@ TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
     EXPECT_TRUE(Snapshot() == one_table);
     FilterDuplicates(next, kept, pool);
     EXPECT_TRUE(Snapshot() == one_next_table);
+  }
+}
+
+// The table a pass must leave, the plain way: each line at its first occurrence appended
+// to the bucket of its checksum, whose capacity grows from 20 by 50 as it fills; for a
+// table as window creation leaves it.
+TableSnapshot ReferenceTable(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::pair<std::uint32_t, std::int32_t>>> buckets(bucket_count);
+  std::unordered_set<std::string> seen;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (!lines[k].empty() && seen.insert(lines[k]).second) {
+      const std::uint32_t checksum = Checksum(lines[k]);
+      buckets[BucketIndex(FilterBucket(checksum))].emplace_back(checksum, std::int32_t(k + 1));
+    }
+  }
+  TableSnapshot table;
+  for (const auto& bucket : buckets) {
+    const auto count = std::int32_t(bucket.size());
+    std::int32_t capacity = first_capacity;
+    while (capacity < count)
+      capacity += capacity_step;
+    table.counts.push_back(count);
+    table.capacities.push_back(capacity);
+    for (const auto& [checksum, line] : bucket) {
+      table.checksums.push_back(checksum);
+      table.lines.push_back(line);
+    }
+  }
+  return table;
+}
+
+// Distinct lines that all have one checksum, enough that a crowded bucket's index grows,
+// with some of them again at each distance: next to their first copy, a few lines on, and
+// thousands on, from before the bucket crowded. Their lengths vary by 64. Every tenth line
+// is empty. A few lines of another checksum share the bucket.
+std::vector<std::string> ForgedLines(std::uint32_t checksum) {
+  std::vector<std::string> distinct;
+  for (std::uint32_t k = 0; k < 9000; ++k)
+    distinct.push_back(ForceLine("f" + std::string(k % 64, '.') + std::to_string(k), checksum));
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    lines.push_back(distinct[k]);
+    for (const std::size_t distance : {0, 1, 6, 4000, 5500}) {
+      if (k >= distance && (k + distance) % 9 == 0)
+        lines.push_back(distinct[k - distance]);
+    }
+    if (k % 10 == 0)
+      lines.emplace_back();
+    if (k % 500 == 0)
+      lines.push_back(ForceLine("g" + std::to_string(k % 1000) + "_", checksum ^ 0x10000));
+  }
+  return lines;
+}
+
+// The pass as the job runs it while lines are still being split: a few mark groups at a
+// time, so that a crowded bucket's index lives on from chunk to chunk, kept by whichever
+// worker takes its group.
+std::int32_t FilterInSteps(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+  const std::int64_t count = lines.Count();
+  StreamingFilter filter(lines, count, count, false, kept, pool);
+  for (std::int64_t ready = 0; ready < count; ready += 40 * mark_group_lines)
+    filter.Decide(ready, StreamingFilter::Decided::whole_mark_groups);
+  filter.Decide(count, StreamingFilter::Decided::all);
+  return filter.Finish();
+}
+
+// The key every pass of a test case hashes with, drawn again once the case ends.
+struct FixedTextHashKey {
+  explicit FixedTextHashKey(std::uint64_t key) { FixTextHashKeyForTests(key); }
+  ~FixedTextHashKey() { FixTextHashKeyForTests(text_hash_prime); }
+};
+
+// However many lines share one checksum, a pass decides them as the plain reference does
+// and leaves the table entry for entry as it says, at any number of workers, whether the
+// second hash tells the lines apart (a drawn key) or not (key 0: every two lines of one
+// length alike, so that texts decide).
+TEST_F(FilterDuplicatesTest, ForgedChecksumsAgreeWithThePlainReference) {
+  const std::uint32_t forged = 0x5EED1234;
+  const std::vector<std::string> crowd = ForgedLines(forged);
+  const LineList lines = MakeLineList(crowd);
+  const std::vector<std::string> expected = FirstOccurrences(crowd);
+  const TableSnapshot expected_table = ReferenceTable(crowd);
+  ASSERT_GT(expected_table.counts[BucketIndex(FilterBucket(forged))], 2 * crowded_threshold);
+  ASSERT_EQ(TextHash(0, "same length"), TextHash(0, "other words"));
+  const struct {
+    const char* name;
+    std::uint64_t key;
+    bool in_steps;
+  } cases[] = {
+      {"one pass", text_hash_prime, false},
+      {"one pass, one second hash for each length", 0, false},
+      {"in steps", text_hash_prime, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FixedTextHashKey fixed(c.key);
+    for (const std::int32_t workers : {1, 2, 7}) {
+      SCOPED_TRACE(workers);
+      InitBucketStorage();
+      WorkerPool pool(workers);
+      KeptList kept;
+      const std::int32_t count =
+          c.in_steps ? FilterInSteps(lines, kept, pool) : FilterDuplicates(lines, kept, pool);
+      EXPECT_EQ(count, std::int32_t(expected.size()));
+      EXPECT_TRUE(Lines(kept) == expected);  // not printed: thousands of lines
+      EXPECT_TRUE(Snapshot() == expected_table);
+    }
   }
 }
 
