@@ -39,20 +39,31 @@ void CrowdedIndex::Insert(std::int32_t position) {
 }
 
 CrowdedIndexes::CrowdedIndexes(const LineStorage& lines)
-    : lines_(lines), text_hash_key_(PassTextHashKey()), by_bucket_(bucket_count) {}
+    : lines_(lines),
+      text_hash_key_(PassTextHashKey()),
+      by_bucket_(bucket_count),
+      collisions_(bucket_count) {}
+
+const CrowdedIndex* CrowdedIndexes::AfterCollision(std::int32_t bucket_index, std::int32_t count) {
+  if (by_bucket_[bucket_index] == nullptr && ++collisions_[bucket_index] <= count)
+    return nullptr;
+  return &UpToDate(bucket_index, count);
+}
 
 void CrowdedIndexes::AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
                                     std::int32_t line_number) {
   ::AddBucketEntry(arena, bucket, checksum, line_number);
   const std::int32_t bucket_index = BucketIndex(bucket);
   const std::int32_t count = bucket_table.bucket_counts[bucket_index];
+  // Below the threshold an early index catches up when it is next asked.
   if (count >= crowded_threshold)
     UpToDate(bucket_index, count);
 }
 
-void CrowdedIndexes::UpToDate(std::int32_t bucket_index, std::int32_t count) {
+const CrowdedIndex& CrowdedIndexes::UpToDate(std::int32_t bucket_index, std::int32_t count) {
   std::unique_ptr<CrowdedIndex>& index = by_bucket_[bucket_index];
   if (index == nullptr)
     index = std::make_unique<CrowdedIndex>(text_hash_key_);
   index->CatchUp(lines_, bucket_table.bucket_lines[bucket_index], count);
+  return *index;
 }

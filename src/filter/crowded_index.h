@@ -7,8 +7,12 @@
 // entries gets a hash table of its entries' positions, keyed by a second hash of their
 // texts (text_hash.h), so a line compares its text only with the entries whose checksum
 // and second hash both equal its own: its earlier copies, however many lines were forged
-// to share its checksum. Lists of ordinary lines never come near the threshold, so their
-// lines are never hashed twice.
+// to share its checksum. A smaller bucket gets its index early once its lines have
+// compared more texts in vain (an entry with their checksum but another text) than it
+// holds entries. An ordinary line meets such an entry once in 2^16 / n lookups in a
+// bucket of n, so that takes 2^17 lookups in one bucket, some 8.6G lines in all; a line
+// forged to share a checksum meets every entry that has it. Lists of ordinary lines come
+// near neither, so their lines are never hashed twice.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,11 @@ class CrowdedIndexes {
     return count >= crowded_threshold ? by_bucket_[bucket_index].get() : nullptr;
   }
 
+  // A line of the bucket, which holds `count` entries, had an entry's checksum but not its
+  // text: the bucket's index, holding every entry, once that has happened more often in
+  // the pass than the bucket holds entries; null before.
+  const CrowdedIndex* AfterCollision(std::int32_t bucket_index, std::int32_t count);
+
   // The pass's only way to add an entry to a bucket (AddBucketEntry), so that a crowded
   // bucket's index always holds every entry: indexes the new one, or the whole bucket
   // once it has just become crowded.
@@ -84,9 +93,10 @@ class CrowdedIndexes {
                       std::int32_t line_number);
 
  private:
-  void UpToDate(std::int32_t bucket_index, std::int32_t count);
+  const CrowdedIndex& UpToDate(std::int32_t bucket_index, std::int32_t count);
 
   const LineStorage& lines_;
   const std::uint64_t text_hash_key_;
   std::vector<std::unique_ptr<CrowdedIndex>> by_bucket_;
+  std::vector<std::int32_t> collisions_;  // by bucket, counted until it has an index
 };

@@ -71,7 +71,7 @@ class GroupDecider {
   static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
   static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
 
-  GroupDecider(const LineStorage& lines, const CrowdedIndexes& crowded, const Entry* entries,
+  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, const Entry* entries,
                std::int32_t begin, std::int32_t end)
       : lines_(lines), crowded_(crowded), entries_(entries), end_(end) {
     for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
@@ -131,7 +131,7 @@ class GroupDecider {
   // does not stop the scan. Entries stored since the search are looked at too. Resuming
   // at `from` is sound only because a pass never moves or removes a bucket's entries, it
   // only appends: the entries before `from` are still the ones the search passed over.
-  bool HoldsLine(const Ahead& ahead) const {
+  bool HoldsLine(const Ahead& ahead) {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
     const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
@@ -145,12 +145,16 @@ class GroupDecider {
          k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
       if (equal_text(k))
         return true;
+      // Once a bucket's collisions outnumber its entries, its checksums were made alike:
+      // its index takes over.
+      if (const CrowdedIndex* index = crowded_.AfterCollision(ahead.index, count))
+        return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
     }
     return false;
   }
 
   const LineStorage& lines_;
-  const CrowdedIndexes& crowded_;
+  CrowdedIndexes& crowded_;
   const Entry* entries_;
   const std::int32_t end_;
   Ahead ring_[look_ahead_lines] = {};
