@@ -8,6 +8,11 @@
 //   4 crowd:      a count byte and a seed byte; that many lines of low half Q, one bucket
 //   5 repeat:     an index byte; an earlier line again
 //   6 empty:      the empty line
+//   7 forged run: a count byte and a distance byte; count * 8 lines with checksum P and
+//                 64 lengths, new to the input, each fourth followed by the line
+//                 `distance` lines back
+//   8 one hash:   the pass hashes texts with key 0, under which texts of one length
+//                 collide, so that only their comparison tells them apart
 #include <map>
 #include <set>
 #include <string>
@@ -18,12 +23,13 @@
 #include "filter/filter_duplicates.h"
 #include "filter/job_tables.h"
 #include "filter/line_checksum.h"
+#include "filter/text_hash.h"
 #include "fuzz/fuzz_check.h"
 #include "support/line_lists.h"
 
 namespace {
 
-constexpr std::size_t max_lines = 4000;
+constexpr std::size_t max_lines = 6000;  // past the threshold of a crowded bucket
 
 std::string Seeded(char kind, int seed) {
   return std::string(1, kind) + std::to_string(seed) + "-";
@@ -81,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t pool = input.Long();
   const std::uint16_t low = input.Word();
   std::vector<std::string> lines;
+  std::uint64_t key = text_hash_prime;  // drawn by the pass
+  int runs = 0;
   while (!input.empty() && lines.size() < max_lines) {
-    switch (input.Byte() % 7) {
+    switch (input.Byte() % 9) {
       case 0:
         lines.push_back(input.Bytes(input.Byte() % 24));
         break;
@@ -113,6 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6:
         lines.emplace_back();
         break;
+      case 7: {
+        const int count = 8 * input.Byte();
+        const int distance = input.Byte();
+        const int run = runs++;
+        for (int k = 0; k < count && lines.size() < max_lines; ++k) {
+          lines.push_back(Forged(Seeded('f', run * 2048 + k) + std::string(k % 64, '.'), pool));
+          if (k % 4 == 3 && static_cast<std::size_t>(distance) < lines.size())
+            lines.push_back(lines[lines.size() - 1 - distance]);
+        }
+        break;
+      }
+      case 8:
+        key = 0;
+        break;
     }
   }
 
@@ -127,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   KeptList kept;
+  FixTextHashKeyForTests(key);
   const std::int32_t count = FilterDuplicates(MakeLineList(lines), kept);
+  FixTextHashKeyForTests(text_hash_prime);
   FUZZ_CHECK(count == kept.Count());
   FUZZ_CHECK(Lines(kept) == expected);
   CheckTable(lines, kept_numbers);
