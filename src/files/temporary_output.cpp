@@ -12,6 +12,20 @@ std::uint64_t Mixed(std::uint64_t x) {  // SplitMix64's finaliser
 
 }  // namespace
 
+bool TemporaryOutput::Commit() {
+  if (finished_)
+    return false;
+  finished_ = true;
+  const std::unique_ptr<MoveLock> moves = file_->LockMoves();
+  // Until the keep, a stop of the process takes the file with it. Moved while it would
+  // still go, it would take the output with it; closed before the move, it would stay
+  // under its temporary name. So only a stop between the keep and the move leaves it.
+  if (file_->Keep() && file_->MoveTo() && file_->Close())
+    return true;
+  file_->Remove();
+  return false;
+}
+
 std::uint64_t NextTemporaryNumber() {
   // The names only need to collide rarely: an exclusive creation settles every collision.
   static const std::uint64_t start = Mixed(TemporaryNameSeed());
