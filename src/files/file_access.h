@@ -80,3 +80,9 @@ class FileAccess {
 
 // The operating system's own file access.
 FileAccess& SystemFileAccess();
+
+// For the process's end, on any thread but a committing one: waits for a commit under
+// way in this process and keeps any later one from starting, so that the end never stops
+// a commit midway. A commit holds it for a few system calls that wait for nothing in this
+// process, and never while it waits for another process's.
+void HoldOffCommits();

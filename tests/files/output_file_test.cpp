@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/temporary_output.h"
@@ -54,8 +57,9 @@ bool WritePart(OutputFile& file, const std::string& bytes, int part) {
 }
 
 // Where a job in another process ends as if killed: during its write, or right after a
-// step of its commit.
-enum class Kill { during_write, after_lock, after_keep, after_move };
+// step of its commit; or, right after the keep, the way the program ends, which holds off
+// commits first.
+enum class Kill { during_write, after_lock, after_keep, after_move, ended_after_keep };
 
 // The system's temporary file, which tells `after` each step of the commit it took.
 class WatchedFile final : public TemporaryFile {
@@ -97,11 +101,26 @@ class WatchedFile final : public TemporaryFile {
 // where `kill` says, with nothing of its own cleaned up.
 [[noreturn]] void WriteAndDie(Kill kill) {
   using Step = WatchedFile::Step;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool kept = false, ending = false, closed = false;
   auto after = [&](Step step) {
     if ((kill == Kill::after_lock && step == Step::lock) ||
         (kill == Kill::after_keep && step == Step::keep) ||
         (kill == Kill::after_move && step == Step::move)) {
       Die();
+    }
+    if (kill == Kill::ended_after_keep && step == Step::keep) {
+      // Goes on only once the end has begun, so that an end that did not wait would come
+      // before the move.
+      std::unique_lock<std::mutex> lock(mutex);
+      kept = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return ending; });
+    }
+    if (step == Step::close) {
+      std::lock_guard<std::mutex> lock(mutex);
+      closed = true;
     }
   };
   std::unique_ptr<TemporaryFile> system = CreateTemporaryFile(PlatformPath(output));
@@ -113,7 +132,23 @@ class WatchedFile final : public TemporaryFile {
     Die();
   }
   file.Write(second_bytes.data(), second_bytes.size());
-  file.Commit();
+  if (kill != Kill::ended_after_keep) {
+    file.Commit();
+    Die();
+  }
+  std::thread job([&] { file.Commit(); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return kept; });
+    ending = true;
+    changed.notify_all();
+  }
+  HoldOffCommits();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!closed)
+      std::_Exit(7);  // the end did not wait for the commit
+  }
   Die();
 }
 
@@ -254,8 +289,8 @@ TEST(OutputFileTest, ASecondJobOnTheSameOutput) {
 // A job killed at each step of its commit, then another job on the same output: the
 // output's name holds the earlier output or the killed job's exact bytes, and no temporary
 // file is left, but for a kill between the keep and the move, the one moment that leaves
-// the file, whole, under its temporary name. The next job commits as ever: the killed
-// one's lock went with it.
+// the file, whole, under its temporary name. The program's end holds off commits, so its
+// end there leaves none. The next job commits as ever: the killed one's lock went with it.
 TEST(OutputFileTest, AJobKilledAtEachStepOfItsCommit) {
   MakeFolder(folder);
   const struct {
@@ -267,6 +302,7 @@ TEST(OutputFileTest, AJobKilledAtEachStepOfItsCommit) {
       {"killed holding the move lock", Kill::after_lock, earlier, false},
       {"killed between its keep and its move", Kill::after_keep, earlier, true},
       {"killed between its move and its close", Kill::after_move, second_bytes, false},
+      {"ended as the program ends, after its keep", Kill::ended_after_keep, second_bytes, false},
   };
   for (const auto& k : kills) {
     SCOPED_TRACE(k.name);
