@@ -5,6 +5,7 @@
 #include "app/fatal_error.h"
 #include "app/ole_session.h"
 #include "app/program_main.h"
+#include "files/file_access.h"
 #include "launch/job_launch.h"
 
 namespace {
@@ -29,7 +30,7 @@ void EndProgram(std::int32_t exit_code) {
   // 1. A running job is not waited for (launch/job_launch.h says why): its output appears
   // only whole, in one move, so ending it at any point leaves the output's name as it was
   // or complete. It still uses the window object as its host and the tables, so it keeps
-  // both to the end.
+  // both to the end. Only its commit, once under way, ends first (step 5).
   const bool job_holds_tables = JobHoldsTables();
 
   // 2. The window object, unless a job still running uses it as its host. No handler of
@@ -47,7 +48,11 @@ void EndProgram(std::int32_t exit_code) {
   // 4. Nothing else was loaded or created that the process's end would not release.
   EndOle();
 
-  // 5. Ends every thread too. ExitProcess ends the other threads first and then lets the
+  // 5. A commit stopped between its keep and its move would leave its temporary file: one
+  // under way ends first, a few system calls that wait for nothing here.
+  HoldOffCommits();
+
+  // 6. Ends every thread too. ExitProcess ends the other threads first and then lets the
   // libraries clean up, which deadlocks when a job's thread was ended holding a lock they
   // take (the heap's, the C runtime's); with a job running, the end skips that step.
   if (job_holds_tables)

@@ -22,9 +22,11 @@ class OutputFile {
   // Writes all `size` bytes; false when any of them could not be written.
   virtual bool Write(const char* bytes, std::size_t size) = 0;
 
-  // Closes the temporary file and moves it to the output's name, replacing a file of that
-  // name; true only when every step succeeded. On false the temporary file is gone and
-  // the output's name holds what it held before. Called once, after the last Write.
+  // Moves the temporary file, still open, to the output's name, replacing a file of that
+  // name, then closes it; true only when every step succeeded. On false the temporary
+  // file is gone and the output's name holds what it held before, unless only the close
+  // failed: the written bytes then stand there, not reported as written. Called once,
+  // after the last Write.
   virtual bool Commit() = 0;
 };
 
@@ -78,3 +80,9 @@ class FileAccess {
 
 // The operating system's own file access.
 FileAccess& SystemFileAccess();
+
+// For the process's end, on any thread but a committing one: waits for a commit under
+// way in this process and keeps any later one from starting, so that the end never stops
+// a commit midway. A commit holds it for a few system calls that wait for nothing in this
+// process, and never while it waits for another process's.
+void HoldOffCommits();

@@ -36,7 +36,15 @@ class PosixTemporaryFile final : public TemporaryFile {
     return true;
   }
 
+  // A rename replaces a file that is open.
+  std::unique_ptr<MoveLock> LockMoves() override { return nullptr; }
+
   bool Keep() override {
+    // A file system that writes late (NFS) reports a failed write at each close of a
+    // descriptor: a copy's close reports it here, while the output's name is untouched.
+    FileHandle copy(dup(file_.get()));
+    if (!copy.valid() || !copy.Close())
+      return false;
     if (!name_.empty())
       return true;
     const std::string descriptor = "/proc/self/fd/" + std::to_string(file_.get());
@@ -51,14 +59,14 @@ class PosixTemporaryFile final : public TemporaryFile {
     return !name_.empty();
   }
 
-  bool Close() override { return file_.Close(); }
-
-  bool MoveTo(const std::string& output) override {
-    if (rename(name_.c_str(), output.c_str()) != 0)
+  bool MoveTo() override {
+    if (rename(name_.c_str(), output_.c_str()) != 0)
       return false;
     name_.clear();  // nothing left to remove
     return true;
   }
+
+  bool Close() override { return file_.Close(); }
 
   // The name is its own: made exclusively, and nobody else's to reuse while it stands.
   void Remove() override {
@@ -73,25 +81,6 @@ class PosixTemporaryFile final : public TemporaryFile {
   std::string output_;
   std::string name_;  // empty while nameless, and once moved or removed
 };
-
-std::unique_ptr<OutputFile> CreateTemporaryOutput(const std::string& output) {
-  const std::size_t leaf = output.find_last_of('/') + 1;
-  const std::string folder = leaf == 0 ? "." : output.substr(0, leaf);
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  std::string name;
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    name = MakeUnderFreshName(output, [&](const std::string& attempt) {
-      fd = open(attempt.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0)
-        return NameAttempt::made;
-      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
-    });
-  }
-  if (fd < 0)
-    return nullptr;
-  return std::make_unique<TemporaryOutput>(
-      std::make_unique<PosixTemporaryFile>(fd, output, std::move(name)), output);
-}
 
 class PosixInput final : public InputFile {
  public:
@@ -144,7 +133,8 @@ class PosixFileAccess final : public FileAccess {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    return CreateTemporaryOutput(path);
+    std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
+    return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
   }
 
   std::uint32_t TickCount() override {
@@ -156,6 +146,24 @@ class PosixFileAccess final : public FileAccess {
 };
 
 }  // namespace
+
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
+  const std::size_t leaf = output.find_last_of('/') + 1;
+  const std::string folder = leaf == 0 ? "." : output.substr(0, leaf);
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  std::string name;
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    name = MakeUnderFreshName(output, [&](const std::string& attempt) {
+      fd = open(attempt.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0)
+        return NameAttempt::made;
+      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
+    });
+  }
+  if (fd < 0)
+    return nullptr;
+  return std::make_unique<PosixTemporaryFile>(fd, output, std::move(name));
+}
 
 std::uint64_t TemporaryNameSeed() {
   timespec now;

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "files/file_handle.h"
 #include "files/temporary_output.h"
 
@@ -9,11 +13,11 @@ namespace {
 
 // Two moves onto one name at once: while the first move's handle is still open on the
 // moved file, the second cannot replace it and fails, on Windows as under Wine. Every
-// TxtDedup process takes this lock for its move, so a move is never kept from the name
-// by another job's.
-class MoveLock {
+// TxtDedup process takes this lock for its commit, from before the keep until the close,
+// so a move is never kept from the name by another job's.
+class Win32MoveLock final : public MoveLock {
  public:
-  MoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
+  Win32MoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
     // Should the lock fail, the move goes ahead without it. An owner that ended
     // (WAIT_ABANDONED) had finished or abandoned its move.
     if (mutex_ != nullptr && WaitForSingleObject(mutex_, INFINITE) == WAIT_FAILED) {
@@ -21,9 +25,9 @@ class MoveLock {
       mutex_ = nullptr;
     }
   }
-  MoveLock(const MoveLock&) = delete;
-  MoveLock& operator=(const MoveLock&) = delete;
-  ~MoveLock() {
+  Win32MoveLock(const Win32MoveLock&) = delete;
+  Win32MoveLock& operator=(const Win32MoveLock&) = delete;
+  ~Win32MoveLock() override {
     if (mutex_ == nullptr)
       return;
     ReleaseMutex(mutex_);
@@ -34,11 +38,33 @@ class MoveLock {
   HANDLE mutex_;
 };
 
+// FILE_RENAME_INFO for a rename onto `path` that replaces a file there: the path as a
+// wide string, NUL-terminated, at its end. Empty when the path does not convert.
+std::vector<char> RenameOnto(const std::string& path) {
+  const int wide = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);  // with NUL
+  if (wide <= 0)
+    return {};
+  const std::size_t name_bytes = static_cast<std::size_t>(wide) * sizeof(WCHAR);
+  std::vector<char> info(
+      std::max(sizeof(FILE_RENAME_INFO), offsetof(FILE_RENAME_INFO, FileName) + name_bytes));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());  // new's alignment
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes - sizeof(WCHAR));
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, wide);
+  return info;
+}
+
 // Open with delete access and the delete disposition set, so that the system removes it
-// when its handle closes, whichever way the process ends, until Keep clears that.
+// when its handle closes, whichever way the process ends, until Keep clears that. It is
+// moved through that handle, which the move needs to have delete access.
 class Win32TemporaryFile final : public TemporaryFile {
  public:
-  Win32TemporaryFile(HANDLE handle, std::string name) : file_(handle), name_(std::move(name)) {}
+  Win32TemporaryFile(HANDLE handle, std::string name, std::string output, std::vector<char> rename)
+      : file_(handle),
+        name_(std::move(name)),
+        output_(std::move(output)),
+        rename_(std::move(rename)) {}
   ~Win32TemporaryFile() override { Remove(); }
 
   static bool DeleteOnClose(HANDLE handle, bool remove) {
@@ -60,19 +86,24 @@ class Win32TemporaryFile final : public TemporaryFile {
     return true;
   }
 
-  bool Keep() override { return DeleteOnClose(file_.get(), false); }
-  bool Close() override { return file_.Close(); }
+  std::unique_ptr<MoveLock> LockMoves() override { return std::make_unique<Win32MoveLock>(); }
+
+  // Asked here, so that only the rename's own call comes between the keep and the move.
+  bool Keep() override { return !ReadOnly(output_) && DeleteOnClose(file_.get(), false); }
 
   // Not flushed to the disk before the move: a process cannot end while one of its
   // threads waits for a flush, so closing the window then would wait for the disk. The
   // move stays in one folder, so it never copies.
-  bool MoveTo(const std::string& output) override {
-    MoveLock lock;
-    if (ReadOnly(output) || !MoveFileExA(name_.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING))
+  bool MoveTo() override {
+    if (!SetFileInformationByHandle(file_.get(), FileRenameInfo, rename_.data(),
+                                    static_cast<DWORD>(rename_.size()))) {
       return false;
+    }
     name_.clear();  // nothing left to remove
     return true;
   }
+
+  bool Close() override { return file_.Close(); }
 
   // Still open, the file goes with its handle; kept and closed, by its name, which no one
   // else can have taken while it stood.
@@ -85,8 +116,8 @@ class Win32TemporaryFile final : public TemporaryFile {
   }
 
  private:
-  // Windows refuses to replace a read-only file, and so does the job; Wine's move would
-  // replace it, so the job asks first.
+  // Windows refuses to replace a read-only file, and so does the job; Wine's rename
+  // would replace it, so the job asks first.
   static bool ReadOnly(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -94,6 +125,8 @@ class Win32TemporaryFile final : public TemporaryFile {
 
   FileHandle file_;
   std::string name_;  // empty once moved or removed
+  std::string output_;
+  std::vector<char> rename_;  // onto output_
 };
 
 HANDLE OpenForReading(const std::string& path) {
@@ -162,31 +195,37 @@ class Win32FileAccess final : public FileAccess {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::unique_ptr<TemporaryFile> file;
-    MakeUnderFreshName(path, [&](const std::string& name) {
-      // Sharing no delete: nobody can remove or rename it meanwhile.
-      HANDLE handle =
-          CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
-      if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
-        CloseHandle(handle);
-        DeleteFileA(name.c_str());
-        return NameAttempt::failed;
-      }
-      file = std::make_unique<Win32TemporaryFile>(handle, name);
-      return NameAttempt::made;
-    });
-    if (!file)
-      return nullptr;
-    return std::make_unique<TemporaryOutput>(std::move(file), path);
+    std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
+    return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
   }
 
   std::uint32_t TickCount() override { return GetTickCount(); }
 };
 
 }  // namespace
+
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
+  std::vector<char> rename = RenameOnto(output);
+  if (rename.empty())
+    return nullptr;
+  std::unique_ptr<TemporaryFile> file;
+  MakeUnderFreshName(output, [&](const std::string& name) {
+    // Sharing no delete: nobody can remove or rename it meanwhile.
+    HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
+    if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
+      CloseHandle(handle);
+      DeleteFileA(name.c_str());
+      return NameAttempt::failed;
+    }
+    file = std::make_unique<Win32TemporaryFile>(handle, name, output, std::move(rename));
+    return NameAttempt::made;
+  });
+  return file;
+}
 
 std::uint64_t TemporaryNameSeed() {
   return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();

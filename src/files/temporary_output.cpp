@@ -1,8 +1,17 @@
 #include "files/temporary_output.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "base/system_wait.h"
 
 namespace {
+
+// Held by each commit from its move lock on, and for good by the process's end.
+SystemMutex& CommitsUnderWay() {
+  static SystemMutex commits;
+  return commits;
+}
 
 std::uint64_t Mixed(std::uint64_t x) {  // SplitMix64's finaliser
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -11,6 +20,27 @@ std::uint64_t Mixed(std::uint64_t x) {  // SplitMix64's finaliser
 }
 
 }  // namespace
+
+void HoldOffCommits() {
+  CommitsUnderWay().lock();  // never let go: the process ends
+}
+
+bool TemporaryOutput::Commit() {
+  if (finished_)
+    return false;
+  finished_ = true;
+  // The hold comes after the move lock, so that the process's end, which waits for the
+  // hold, never waits for another process's commit.
+  const std::unique_ptr<MoveLock> moves = file_->LockMoves();
+  const std::lock_guard<SystemMutex> hold(CommitsUnderWay());
+  // Until the keep, a stop of the process takes the file with it. Moved while it would
+  // still go, it would take the output with it; closed before the move, it would stay
+  // under its temporary name. So only a stop between the keep and the move leaves it.
+  if (file_->Keep() && file_->MoveTo() && file_->Close())
+    return true;
+  file_->Remove();
+  return false;
+}
 
 std::uint64_t NextTemporaryNumber() {
   // The names only need to collide rarely: an exclusive creation settles every collision.

@@ -27,50 +27,54 @@ enum class NameAttempt { made, taken, failed };
 template <typename Attempt>
 std::string MakeUnderFreshName(const std::string& output, Attempt attempt);
 
-// A system's temporary file, created exclusively, that the system removes by itself when
-// the process ends before Keep, where it can.
+// Held while a commit runs; see TemporaryFile::LockMoves.
+class MoveLock {
+ public:
+  virtual ~MoveLock() = default;
+};
+
+// A system's temporary file for one output, created exclusively, that the system removes
+// by itself when the process ends before Keep, where it can. Its commit is the four steps
+// below, in their order, which TemporaryOutput::Commit runs.
 class TemporaryFile {
  public:
   // Closes it; see Remove for a file not put in place.
   virtual ~TemporaryFile() = default;
 
   virtual bool Write(const char* bytes, std::size_t size) = 0;
-  // From now on the file stays after it is closed, under a temporary name.
+  // 1. Waits for other jobs' commits, in any process, and keeps them waiting while the
+  // lock lives; null where moves need no lock.
+  virtual std::unique_ptr<MoveLock> LockMoves() = 0;
+  // 2. From now on the file stays after it is closed, under its temporary name; false
+  // also when the output's name cannot be replaced.
   virtual bool Keep() = 0;
-  // Idempotent.
+  // 3. The kept file, still open, to the output's name, replacing a file of that name.
+  virtual bool MoveTo() = 0;
+  // 4. Idempotent.
   virtual bool Close() = 0;
-  // The closed, kept file to the output's name, replacing a file of that name.
-  virtual bool MoveTo(const std::string& output) = 0;
   // Closes it and removes it, and nothing else, wherever it got to short of MoveTo.
   virtual void Remove() = 0;
 };
 
-// The output file over a system's temporary file: keeps it, closes it and moves it in
-// place, and removes it on any failure or when it goes uncommitted; each once.
+// This system's temporary file for `output`, in the output's folder; null when it cannot
+// be made. file_access_win.cpp and file_access_posix.cpp each define it.
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output);
+
+// The output file over a system's temporary file: commits it, or removes it on any failure
+// or when it goes uncommitted; each once.
 class TemporaryOutput final : public OutputFile {
  public:
-  TemporaryOutput(std::unique_ptr<TemporaryFile> file, std::string output)
-      : file_(std::move(file)), output_(std::move(output)) {}
+  explicit TemporaryOutput(std::unique_ptr<TemporaryFile> file) : file_(std::move(file)) {}
   ~TemporaryOutput() override {
     if (!finished_)
       file_->Remove();
   }
 
   bool Write(const char* bytes, std::size_t size) override { return file_->Write(bytes, size); }
-
-  bool Commit() override {
-    if (finished_)
-      return false;
-    finished_ = true;
-    if (file_->Keep() && file_->Close() && file_->MoveTo(output_))
-      return true;
-    file_->Remove();
-    return false;
-  }
+  bool Commit() override;
 
  private:
   std::unique_ptr<TemporaryFile> file_;
-  std::string output_;
   bool finished_ = false;
 };
 

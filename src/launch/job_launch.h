@@ -16,7 +16,8 @@
 //      While a job still holds them, it frees neither the host nor the tables and ends the
 //      process around the job. It never waits for the job: the job may be waiting for the
 //      window's thread (step 2), which is the thread that is ending, and the output only
-//      ever appears whole, so ending the job anywhere loses nothing already written.
+//      ever appears whole, so ending the job anywhere loses nothing already written. Only
+//      a commit under way is waited for (HoldOffCommits), which waits for no thread here.
 // Everything here runs on the window's thread but JobThreadMain, the job's thread's own,
 // and JobHoldsTables, which the end sequence asks on its thread.
 #pragma once

@@ -1,15 +1,22 @@
-// The system's output file with a second job on the same output: whatever the second job
-// does at whatever stage of the first's write, the output's name only ever holds the
-// earlier output or one job's exact bytes, no commit fails that had nothing against it,
-// and no temporary file is left.
+// The system's output file with a second job on the same output, and with a job killed at
+// each step of its commit: whatever the second job does at whatever stage of the first's
+// write, the output's name only ever holds the earlier output or one job's exact bytes, no
+// commit fails that had nothing against it, and no temporary file is left but by a kill in
+// the one moment between the commit's keep and its move.
 #include "files/file_access.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "files/temporary_output.h"
 
 #include "support/test_files.h"
 
@@ -49,12 +56,39 @@ bool WritePart(OutputFile& file, const std::string& bytes, int part) {
   return file.Write(bytes.data() + from, to - from);
 }
 
-// The child's side of a killed job: it begins the output, writes a part, and ends as if
-// killed, with nothing of its own cleaned up.
-[[noreturn]] void BeginWriteAndDie() {
-  std::unique_ptr<OutputFile> file = Begin();
-  if (file)
-    WritePart(*file, second_bytes, 0);
+// Where a job in another process ends as if killed: during its write, or right after a
+// step of its commit; or, right after the keep, the way the program ends, which holds off
+// commits first.
+enum class Kill { during_write, after_lock, after_keep, after_move, ended_after_keep };
+
+// The system's temporary file, which tells `after` each step of the commit it took.
+class WatchedFile final : public TemporaryFile {
+ public:
+  enum class Step { lock, keep, move, close };
+  WatchedFile(std::unique_ptr<TemporaryFile> file, std::function<void(Step)> after)
+      : file_(std::move(file)), after_(std::move(after)) {}
+
+  bool Write(const char* bytes, std::size_t size) override { return file_->Write(bytes, size); }
+  std::unique_ptr<MoveLock> LockMoves() override {
+    std::unique_ptr<MoveLock> lock = file_->LockMoves();
+    after_(Step::lock);
+    return lock;
+  }
+  bool Keep() override { return Took(Step::keep, file_->Keep()); }
+  bool MoveTo() override { return Took(Step::move, file_->MoveTo()); }
+  bool Close() override { return Took(Step::close, file_->Close()); }
+  void Remove() override { file_->Remove(); }
+
+ private:
+  bool Took(Step step, bool succeeded) {
+    after_(step);
+    return succeeded;
+  }
+  std::unique_ptr<TemporaryFile> file_;
+  std::function<void(Step)> after_;
+};
+
+[[noreturn]] void Die() {
 #ifdef _WIN32
   TerminateProcess(GetCurrentProcess(), 9);
 #else
@@ -63,21 +97,77 @@ bool WritePart(OutputFile& file, const std::string& bytes, int part) {
   std::abort();
 }
 
-// Under Windows the killed job is this program started again with the variable set: it
-// is the job before any test runs.
+// The child's side of a killed job: it begins the output, writes, and ends as if killed
+// where `kill` says, with nothing of its own cleaned up.
+[[noreturn]] void WriteAndDie(Kill kill) {
+  using Step = WatchedFile::Step;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool kept = false, ending = false, closed = false;
+  auto after = [&](Step step) {
+    if ((kill == Kill::after_lock && step == Step::lock) ||
+        (kill == Kill::after_keep && step == Step::keep) ||
+        (kill == Kill::after_move && step == Step::move)) {
+      Die();
+    }
+    if (kill == Kill::ended_after_keep && step == Step::keep) {
+      // Goes on only once the end has begun, so that an end that did not wait would come
+      // before the move.
+      std::unique_lock<std::mutex> lock(mutex);
+      kept = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return ending; });
+    }
+    if (step == Step::close) {
+      std::lock_guard<std::mutex> lock(mutex);
+      closed = true;
+    }
+  };
+  std::unique_ptr<TemporaryFile> system = CreateTemporaryFile(PlatformPath(output));
+  if (!system)
+    Die();
+  TemporaryOutput file(std::make_unique<WatchedFile>(std::move(system), after));
+  if (kill == Kill::during_write) {
+    WritePart(file, second_bytes, 0);
+    Die();
+  }
+  file.Write(second_bytes.data(), second_bytes.size());
+  if (kill != Kill::ended_after_keep) {
+    file.Commit();
+    Die();
+  }
+  std::thread job([&] { file.Commit(); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return kept; });
+    ending = true;
+    changed.notify_all();
+  }
+  HoldOffCommits();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!closed)
+      std::_Exit(7);  // the end did not wait for the commit
+  }
+  Die();
+}
+
+// Under Windows the killed job is this program started again with the variable set to
+// where it dies: it is the job before any test runs.
 const bool run_as_killed_job = [] {
-  if (std::getenv(killed_writer) != nullptr)
-    BeginWriteAndDie();
+  if (const char* kill = std::getenv(killed_writer))
+    WriteAndDie(static_cast<Kill>(std::atoi(kill)));
   return false;
 }();
 
-// Runs a job in another process that is killed during its write; false when none ran.
-bool RunKilledJob() {
+// Runs a job in another process that ends as if killed where `kill` says; false when none
+// ran.
+bool RunKilledJob(Kill kill) {
 #ifdef _WIN32
   char program[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, program, MAX_PATH);
   std::string command = std::string("\"") + program + "\"";
-  SetEnvironmentVariableA(killed_writer, "1");
+  SetEnvironmentVariableA(killed_writer, std::to_string(static_cast<int>(kill)).c_str());
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -95,7 +185,7 @@ bool RunKilledJob() {
 #else
   const pid_t child = fork();
   if (child == 0)
-    BeginWriteAndDie();
+    WriteAndDie(kill);
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 #endif
@@ -165,7 +255,7 @@ TEST(OutputFileTest, ASecondJobOnTheSameOutput) {
           EXPECT_EQ(ReadFileBytes(output), earlier);
           break;
         case Second::is_killed:
-          ASSERT_TRUE(RunKilledJob());
+          ASSERT_TRUE(RunKilledJob(Kill::during_write));
           EXPECT_EQ(ReadFileBytes(output), earlier);
           break;
         case Second::fails_its_move: {
@@ -193,6 +283,47 @@ TEST(OutputFileTest, ASecondJobOnTheSameOutput) {
       second.reset();
       EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
     }
+  }
+}
+
+// A job killed at each step of its commit, then another job on the same output: the
+// output's name holds the earlier output or the killed job's exact bytes, and no temporary
+// file is left, but for a kill between the keep and the move, the one moment that leaves
+// the file, whole, under its temporary name. The program's end holds off commits, so its
+// end there leaves none. The next job commits as ever: the killed one's lock went with it.
+TEST(OutputFileTest, AJobKilledAtEachStepOfItsCommit) {
+  MakeFolder(folder);
+  const struct {
+    const char* name;
+    Kill kill;
+    const std::string& left;  // under the output's name
+    bool leaves_its_file;
+  } kills[] = {
+      {"killed holding the move lock", Kill::after_lock, earlier, false},
+      {"killed between its keep and its move", Kill::after_keep, earlier, true},
+      {"killed between its move and its close", Kill::after_move, second_bytes, false},
+      {"ended as the program ends, after its keep", Kill::ended_after_keep, second_bytes, false},
+  };
+  for (const auto& k : kills) {
+    SCOPED_TRACE(k.name);
+    WriteFileBytes(output, earlier);
+    ASSERT_TRUE(RunKilledJob(k.kill));
+    EXPECT_EQ(ReadFileBytes(output), k.left);
+    const std::vector<std::string> left = TemporaryFilesBeside(output);
+    if (k.leaves_its_file) {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(ReadFileBytes(folder + "/" + left[0]), second_bytes);
+      RemoveFile(folder + "/" + left[0]);
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+
+    std::unique_ptr<OutputFile> next = Begin();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->Write(first_bytes.data(), first_bytes.size()));
+    EXPECT_TRUE(next->Commit());
+    EXPECT_EQ(ReadFileBytes(output), first_bytes);
+    EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   }
 }
 

@@ -101,12 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(host.log == expected_log);
   // Whole or absent: a failed job leaves the earlier file as it was, or nothing, and no
-  // temporary file either; the other files stay.
+  // temporary file either; the other files stay. Only a failed close, the commit's last
+  // step, leaves the output whole.
   std::map<std::string, std::string> left = files.files;
   left.erase(input_path);
   left.erase(output_path);
   FUZZ_CHECK(left == others);
-  if (fails) {
+  if (files.faults.close_fails) {
+    // The close comes after the move: the bytes stand, reported as not written.
+    FUZZ_CHECK(output_stands && found->second == output);
+  } else if (fails) {
     FUZZ_CHECK(output_stands == ((switches & 4) != 0));
     FUZZ_CHECK(!output_stands || found->second == earlier);
   } else {

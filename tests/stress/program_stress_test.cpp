@@ -61,11 +61,14 @@ struct WordList {
   std::size_t TemporaryFiles() const { return TemporaryFilesBeside(path).size(); }
   std::string Folder() const { return path.substr(0, path.rfind('\\') + 1); }
   bool OutputIsWhole() const { return FileEqualsStartOf(output(), path, kept_bytes); }
+  void RemoveTemporaryFiles() const {
+    for (const std::string& name : TemporaryFilesBeside(path))
+      RemoveFile(Folder() + name);
+  }
   void Remove() const {
     RemoveFile(path);
     RemoveFile(output());
-    for (const std::string& name : TemporaryFilesBeside(path))
-      RemoveFile(Folder() + name);
+    RemoveTemporaryFiles();
   }
 };
 
@@ -105,6 +108,15 @@ double CloseAndTime(Program& program, DWORD* exit_code) {
   program.Post(WM_CLOSE);
   *exit_code = program.WaitForExit(60000);
   return *exit_code == STILL_ACTIVE ? -1 : MillisecondsSince(start);
+}
+
+// Ends the program as Task Manager does, and waits until it is gone.
+void Kill(const Program& program) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.process_id());
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 9);
+  WaitForSingleObject(process, 60000);
+  CloseHandle(process);
 }
 
 // Waits until the temporary files beside `list`'s output hold at least `size` bytes, or
@@ -190,11 +202,7 @@ TEST_F(ProgramStressTest, KillingDuringTheWriteLeavesTheEarlierOutput) {
     const bool reached = WaitForTemporaryBytes(list, list.kept_bytes * percent / 100,
                                                [&] { return FileSize(list.output()) > 9; });
     const std::uint64_t at = list.TemporaryBytes();
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.process_id());
-    ASSERT_NE(process, nullptr);
-    TerminateProcess(process, 9);
-    WaitForSingleObject(process, 60000);
-    CloseHandle(process);
+    Kill(program);
     const bool earlier = ReadFileBytes(list.output()) == "earlier\r\n";
     EXPECT_TRUE(earlier || (!reached && list.OutputIsWhole()))
         << FileSize(list.output()) << " bytes under the output's name";
@@ -308,12 +316,78 @@ TEST_F(ProgramStressTest, FiftyJobsInOneRunKeepMemoryFlat) {
                std::to_string(refused));
 }
 
+const std::string write_line = " -开始写出文件...";
+
+// When the file was last written, read without opening it (an open handle would keep a
+// move off its name); 0 for a missing file.
+std::uint64_t LastWrite(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    return 0;
+  return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The lock that every TxtDedup takes for its commit (src/files/file_access_win.cpp), held
+// while this lives, as another program's commit would hold it.
+class HeldMoveLock {
+ public:
+  HeldMoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
+    EXPECT_NE(mutex_, nullptr);
+    if (mutex_ != nullptr)
+      WaitForSingleObject(mutex_, INFINITE);
+  }
+  HeldMoveLock(const HeldMoveLock&) = delete;
+  HeldMoveLock& operator=(const HeldMoveLock&) = delete;
+  ~HeldMoveLock() {
+    if (mutex_ == nullptr)
+      return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// Moments around a job's commit, as seen from outside, in their order: its temporary file
+// holding the whole output, the last log lines to come; the write's start line, which the
+// job logs right before the commit; and that file gone, moved, the close to follow.
+enum class CommitMoment { file_whole, write_line, file_moved };
+
+// Waits, polling without a pause, until `program`'s job reaches `moment`, or the program
+// ends; false when the job got past the moment unseen. Its temporary file is the only one.
+bool WaitForMoment(const Program& program, const WordList& words, CommitMoment moment) {
+  bool seen_file = false;
+  for (;;) {
+    if (program.Exited())
+      return false;
+    if (moment == CommitMoment::write_line) {
+      const std::vector<std::string> lines = program.LogLines();
+      if (std::find(lines.begin(), lines.end(), write_line) != lines.end())
+        return true;
+      continue;
+    }
+    const std::size_t files = words.TemporaryFiles();
+    if (moment == CommitMoment::file_whole && files > 0 &&
+        words.TemporaryBytes() >= words.kept_bytes) {
+      return true;
+    }
+    if (seen_file && files == 0)
+      return moment == CommitMoment::file_moved;
+    seen_file = seen_file || files > 0;
+  }
+}
+
 // Two, then three TxtDedup.exe on one 100 MB list, clicked a little apart; each is left
 // to finish, closed (the end sequence) or killed at a random moment. No job logs a failure;
 // at the end the output is whole, or the earlier one when no job put its own in place,
 // and no temporary file is left. The jobs' results are the same bytes, so the output is
 // checked once they have all ended: reading it meanwhile would keep their moves off the
-// name, as any program's open handle does.
+// name, as any program's open handle does. Then two programs again, the second started
+// once the first's output is in place and closed or killed around its own commit, at each
+// CommitMoment, and once while its commit waits for the move lock: the output stays whole
+// and no temporary file is left.
 TEST_F(ProgramStressTest, SeveralProgramsOnOneInput) {
   WordList words;
   words.Make(StressFolder() + "\\并发词表.txt", 5000000, 6500000);
@@ -323,6 +397,7 @@ TEST_F(ProgramStressTest, SeveralProgramsOnOneInput) {
     SCOPED_TRACE(std::to_string(programs) + " programs");
     constexpr int rounds = 30;
     int ends[3] = {};
+    int left_file = 0;  // rounds that left a temporary file
     double longest_job = 0;
     for (int round = 0; round < rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
@@ -348,12 +423,7 @@ TEST_F(ProgramStressTest, SeveralProgramsOnOneInput) {
           running[i]->Post(WM_CLOSE);
           EXPECT_EQ(running[i]->WaitForExit(60000), 0u);
         } else {
-          HANDLE process =
-              OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, running[i]->process_id());
-          ASSERT_NE(process, nullptr);
-          TerminateProcess(process, 9);
-          WaitForSingleObject(process, 60000);
-          CloseHandle(process);
+          Kill(*running[i]);
         }
       }
       for (int i = 0; i < programs; ++i) {
@@ -378,12 +448,81 @@ TEST_F(ProgramStressTest, SeveralProgramsOnOneInput) {
       EXPECT_TRUE(words.OutputIsWhole() || (!any_finished && earlier))
           << FileSize(words.output()) << " bytes under the output's name";
       EXPECT_EQ(words.TemporaryFiles(), 0u) << "a temporary file was left";
+      left_file += words.TemporaryFiles() > 0 ? 1 : 0;
+      words.RemoveTemporaryFiles();
     }
     ReportFigure(
         std::to_string(programs) + " programs on one input, " + std::to_string(rounds) + " rounds",
         std::to_string(ends[finishes]) + " jobs finished, all done and whole, " +
             std::to_string(ends[closed]) + " closed, " + std::to_string(ends[killed]) +
-            " killed; longest round " + Milliseconds(longest_job));
+            " killed; " + std::to_string(left_file) +
+            " rounds left a temporary file; longest round " + Milliseconds(longest_job));
+  }
+
+  const struct {
+    const char* name;
+    CommitMoment moment;
+    bool lock_held;  // by this test, as by another program's commit
+  } moments[] = {
+      {"once its temporary file is whole", CommitMoment::file_whole, false},
+      {"at its write's start line", CommitMoment::write_line, false},
+      {"at its write's start line, its commit waiting for the move lock", CommitMoment::write_line,
+       true},
+      {"once that file is moved", CommitMoment::file_moved, false},
+  };
+  constexpr int repeats = 10;
+  for (const auto& moment : moments) {
+    for (const bool kill : {false, true}) {
+      const std::string stop = std::string(kill ? "killed " : "closed ") + moment.name;
+      SCOPED_TRACE(stop);
+      int seen = 0, moved = 0, left_file = 0, whole = 0;
+      for (int round = 0; round < repeats; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFileBytes(words.output(), "earlier\r\n");
+        Program first, second;
+        ASSERT_TRUE(first.Start(program_file));
+        ASSERT_TRUE(second.Start(program_file));
+        first.SetPath(words.path);
+        second.SetPath(words.path);
+        first.Click(按钮2);
+        ASSERT_GE(first.WaitForLineWhere(IsClosingLine, 0, 300000), 0);
+        const std::uint64_t firsts_output = LastWrite(words.output());
+        std::unique_ptr<HeldMoveLock> lock;
+        if (moment.lock_held)
+          lock = std::make_unique<HeldMoveLock>();
+        second.Click(按钮2);
+        seen += WaitForMoment(second, words, moment.moment) ? 1 : 0;
+        if (kill) {
+          Kill(second);
+        } else {
+          second.Post(WM_CLOSE);
+          EXPECT_EQ(second.WaitForExit(60000), 0u);
+        }
+        lock.reset();
+        first.Post(WM_CLOSE);
+        EXPECT_EQ(first.WaitForExit(60000), 0u);
+        moved += LastWrite(words.output()) != firsts_output ? 1 : 0;
+        // A kill between the commit's keep and its move leaves the file, whole: the one
+        // moment the README names, some microseconds long.
+        const std::vector<std::string> left = TemporaryFilesBeside(words.path);
+        const bool killed_in_the_gap =
+            kill && !moment.lock_held && left.size() == 1 &&
+            FileEqualsStartOf(words.Folder() + left[0], words.path, words.kept_bytes);
+        if (!killed_in_the_gap) {
+          EXPECT_EQ(left.size(), 0u) << "a temporary file was left";
+        }
+        left_file += left.empty() ? 0 : 1;
+        words.RemoveTemporaryFiles();
+        const bool output_whole = words.OutputIsWhole();
+        EXPECT_TRUE(output_whole) << FileSize(words.output()) << " bytes under the output's name";
+        whole += output_whole ? 1 : 0;
+      }
+      ReportFigure("the second of 2 programs " + stop,
+                   std::to_string(repeats) + " rounds, the moment seen in " + std::to_string(seen) +
+                       ", its output put in place in " + std::to_string(moved) + "; " +
+                       std::to_string(left_file) + " left a temporary file, " +
+                       std::to_string(whole) + " left the output whole");
+    }
   }
   words.Remove();
 }

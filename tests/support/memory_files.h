@@ -20,8 +20,8 @@ class MemoryFiles final : public FileAccess {
     bool create_fails = false;
     // Bytes of output taken in all before every further write fails.
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
-    bool close_fails = false;
     bool replace_fails = false;  // the move of the written file into place
+    bool close_fails = false;    // after the move, which stands
   };
 
   // The files by path; an output's temporary file stands here under a fresh name of its
@@ -48,7 +48,7 @@ class MemoryFiles final : public FileAccess {
     });
     if (name.empty())
       return nullptr;
-    return std::make_unique<TemporaryOutput>(std::make_unique<File>(*this, name), path);
+    return std::make_unique<TemporaryOutput>(std::make_unique<File>(*this, name, path));
   }
 
   std::uint32_t TickCount() override { return 1000; }
@@ -56,7 +56,8 @@ class MemoryFiles final : public FileAccess {
  private:
   class File final : public TemporaryFile {
    public:
-    File(MemoryFiles& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+    File(MemoryFiles& owner, std::string name, std::string output)
+        : owner_(owner), name_(std::move(name)), output_(std::move(output)) {}
 
     bool Write(const char* bytes, std::size_t size) override {
       std::string& file = owner_.files[name_];
@@ -65,16 +66,17 @@ class MemoryFiles final : public FileAccess {
       file.append(bytes, size < room ? size : room);
       return size <= room;
     }
+    std::unique_ptr<MoveLock> LockMoves() override { return nullptr; }
     bool Keep() override { return true; }
-    bool Close() override { return !owner_.faults.close_fails; }
-    bool MoveTo(const std::string& output) override {
+    bool MoveTo() override {
       if (owner_.faults.replace_fails)
         return false;
-      owner_.files[output] = std::move(owner_.files[name_]);
+      owner_.files[output_] = std::move(owner_.files[name_]);
       owner_.files.erase(name_);
       name_.clear();
       return true;
     }
+    bool Close() override { return !owner_.faults.close_fails; }
     void Remove() override {
       if (!name_.empty())
         owner_.files.erase(name_);
@@ -84,5 +86,6 @@ class MemoryFiles final : public FileAccess {
    private:
     MemoryFiles& owner_;
     std::string name_;  // empty once moved or removed
+    std::string output_;
   };
 };
