@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/command_line.h"
 #include "app/end_program.h"
 #include "app/fatal_error.h"
 #include "app/globals.h"
@@ -32,8 +33,9 @@ void UseProgramDirectory() {
 }  // namespace
 
 int ProgramMain() {
-  // 1. Prepare the process.
+  // 1. Prepare the process. The argument is read before the current directory changes.
   InstallOutOfMemoryHandler();
+  const std::string first_argument = FirstArgumentPath();
   StartOle();  // without it there is no drop target, and the rest still works
   UseProgramDirectory();
   SetProgressDisplay(ShowProgressInControl);
@@ -51,6 +53,9 @@ int ProgramMain() {
   main_window = std::make_unique<MainWindow>();
   if (!main_window->Open(instance))
     FatalError(texts::window_failed);
+  // As Browse would: the path only, checked by nothing until Process.
+  if (!first_argument.empty())
+    main_window->SetPathBoxText(first_argument);
 
   // 5. Until the window's destruction ends the loop; the caller then ends the program.
   MSG message;

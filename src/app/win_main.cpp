@@ -1,4 +1,4 @@
-// The program reads no command line.
+// The program's entry; the first argument, if any, is read by start-up.
 #include <windows.h>
 
 #include "app/end_program.h"

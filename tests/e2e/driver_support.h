@@ -97,13 +97,16 @@ class Program {
   }
 
   // Starts the program, in `current_directory` when one is given (else in the driver's),
-  // and waits until its main window shows; false when it ends first. No time limit: on
-  // a loaded machine a start may take long, and a program that hangs is the test's
-  // own timeout to catch.
-  bool Start(const std::string& exe, const std::string& current_directory = {}) {
+  // with `arguments` after the program's name on its command line, and waits until its main window
+  // shows; false when it ends first. No time limit: on a loaded machine a start may take long, and
+  // a program that hangs is the test's own timeout to catch.
+  bool Start(const std::string& exe, const std::string& current_directory = {},
+             const std::string& arguments = {}) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     std::string command_line = "\"" + exe + "\"";
+    if (!arguments.empty())
+      command_line += " " + arguments;
     if (!CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         current_directory.empty() ? nullptr : current_directory.c_str(), &startup,
                         &process_)) {

@@ -324,6 +324,45 @@ TEST_F(EndToEndTest, RelativePathsNameFilesInTheProgramsFolder) {
   RemoveFile(input + "_OK.txt");
 }
 
+// Explorer's drop on the icon, Send To and Open with start the program with the file's
+// path. It lands in the path box as Browse would put it there, and nothing starts.
+TEST_F(EndToEndTest, TheFirstArgumentIsInThePathBoxAndWaitsForProcess) {
+  TempFolder folder("命令行");
+  const std::string input = folder.File("词表 一.txt");
+  const std::string output = folder.File("词表 一.txt_OK.txt");
+  WriteFileBytes(input, "北京\r\n上海\r\n北京\r\n");
+  RemoveFile(output);
+  struct Case {
+    const char* name;
+    std::string arguments, path_box;
+  };
+  const Case cases[] = {
+      {"quoted, with a second argument", "\"" + input + "\" \"" + folder.File("二.txt") + "\"",
+       input},
+      {"relative to where it started, missing, not .txt", "缺少的文件.doc",
+       folder.File("缺少的文件.doc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program;
+    ASSERT_TRUE(program.Start(program_file, folder.path(), c.arguments));
+    ASSERT_TRUE(program.Sync());  // start-up is done once the loop serves messages
+    EXPECT_EQ(program.Text(program.Control(编辑框1)), c.path_box);
+    EXPECT_EQ(program.LogLines(), start_up_lines);
+    EXPECT_FALSE(FileExists(output));
+    program.Post(WM_CLOSE);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+  }
+
+  Program program;
+  ASSERT_TRUE(program.Start(program_file, folder.path(), "\"" + input + "\""));
+  program.Click(按钮2);
+  EXPECT_GE(program.WaitForLine(done_prefix + output + "..."), 0);
+  EXPECT_EQ(ReadFileBytes(output), "北京\r\n上海\r\n");
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
 // Browse through the real dialog. The program starts in a folder of the driver's, so
 // the dialog's folder can only come from the program's own.
 
