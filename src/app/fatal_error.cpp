@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 #include <new>
 
 #include "app/end_program.h"
@@ -20,7 +21,7 @@ std::atomic<DWORD> box_thread{0};
 HWND FindMainWindow() {
   const DWORD process = GetCurrentProcessId();
   HWND window = nullptr;
-  while ((window = FindWindowExA(nullptr, window, main_window_class, nullptr)) != nullptr) {
+  while ((window = FindWindowExW(nullptr, window, main_window_class, nullptr)) != nullptr) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == process)
@@ -34,10 +35,19 @@ HWND FindMainWindow() {
 // from the box's thread, or here once the main window's destruction ends the loop.
 [[noreturn]] void AwaitTheEnd() {
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0)
-    DispatchMessageA(&message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0)
+    DispatchMessageW(&message);
   EndProgram(-1);
 }
+
+// A GBK text as UTF-16 without allocating: the box may be shown for a failed allocation.
+struct BoxText {
+  explicit BoxText(const char* gbk) {
+    if (MultiByteToWideChar(936, 0, gbk, -1, text, std::size(text)) == 0)
+      text[0] = L'\0';
+  }
+  wchar_t text[256];  // more than the longest fatal text
+};
 
 }  // namespace
 
@@ -54,7 +64,7 @@ void FatalError(const char* message) {
   // Owned, the box stands over the main window and keeps it from being used meanwhile,
   // whichever thread shows it. Without a window it is modal to this thread's windows.
   const HWND owner = FindMainWindow();
-  MessageBoxA(owner, message, texts::fatal_title,
+  MessageBoxW(owner, BoxText(message).text, BoxText(texts::fatal_title).text,
               MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
   EndProgram(-1);
 }

@@ -39,7 +39,7 @@ int ProgramMain() {
   StartOle();  // without it there is no drop target, and the rest still works
   UseProgramDirectory();
   SetProgressDisplay(ShowProgressInControl);
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!MainWindow::RegisterWindowClass(instance))
     FatalError(texts::window_failed);
 
@@ -59,11 +59,11 @@ int ProgramMain() {
 
   // 5. Until the window's destruction ends the loop; the caller then ends the program.
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (main_window->HandleDialogKeys(message))
       continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return 0;
 }

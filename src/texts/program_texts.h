@@ -1,5 +1,6 @@
 // Every text the program shows, in one place. The source is UTF-8; the compiler turns
-// each literal into GBK (code page 936) bytes, which is what the ANSI calls expect.
+// each literal into GBK (code page 936) bytes, converted to UTF-16 through code page 936
+// where they are shown, so they read the same on every Windows.
 #pragma once
 
 namespace texts {

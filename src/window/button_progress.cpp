@@ -17,7 +17,7 @@ void ButtonProgress::Attach(HWND window, UINT message, UINT_PTR timer) {
 void ButtonProgress::Post(std::int32_t done) {
   latest_.store(done);
   // A full queue loses the message; the next figure posts again.
-  if (!posted_.exchange(true) && !PostMessageA(window_, message_, 0, 0))
+  if (!posted_.exchange(true) && !PostMessageW(window_, message_, 0, 0))
     posted_.store(false);
 }
 

@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include "base/wide_text.h"
 #include "cipher/startup_decipher.h"
 #include "cipher/startup_texts.h"
 #include "filter/job_tables.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The private messages, sent by any thread and carried out on the window's thread while
 // the sender waits.
-constexpr UINT append_log_message = WM_APP + 1;     // lparam: the line, NUL-ended
+constexpr UINT append_log_message = WM_APP + 1;     // lparam: the UTF-16 line, NUL-ended
 constexpr UINT read_path_box_message = WM_APP + 2;  // lparam: std::string* to fill
 constexpr UINT job_ended_message = WM_APP + 3;
 // Posted by the job's thread, which does not wait: the job's progress has a new figure.
@@ -22,13 +23,34 @@ constexpr UINT_PTR progress_timer = 1;
 
 // The shell's announcement that the window's taskbar button exists; 0 if it could not be
 // registered, which no message has.
-const UINT taskbar_button_created = RegisterWindowMessageA("TaskbarButtonCreated");
+const UINT taskbar_button_created = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
-std::string WindowText(HWND window) {
-  // The length may count more bytes than the text has; the copy reports what it wrote.
-  std::string text(GetWindowTextLengthA(window) + 1, '\0');
-  text.resize(GetWindowTextA(window, text.data(), static_cast<int>(text.size())));
+std::wstring WindowText(HWND window) {
+  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
   return text;
+}
+
+// The path box holds UTF-16; the job's side of it still speaks the ANSI code page.
+std::string AnsiFromWide(const std::wstring& wide) {
+  if (wide.empty())
+    return {};
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string ansi(size, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                      nullptr, nullptr);
+  return ansi;
+}
+
+std::wstring WideFromAnsi(const std::string& ansi) {
+  if (ansi.empty())
+    return {};
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+  return wide;
 }
 
 // Deciphered bytes as a text: up to the first zero byte.
@@ -43,19 +65,19 @@ bool KeyHeld(int key) {
 }  // namespace
 
 bool MainWindow::RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXA window_class = {};
+  WNDCLASSEXW window_class = {};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = main_window_class;
-  return RegisterClassExA(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 bool MainWindow::Open(HINSTANCE instance) {
   const POINT at = CentredPosition(layout::window_width, layout::window_height);
-  if (CreateWindowExA(0, main_window_class, "", layout::window_style, at.x, at.y,
+  if (CreateWindowExW(0, main_window_class, L"", layout::window_style, at.x, at.y,
                       layout::window_width, layout::window_height, nullptr, nullptr, instance,
                       this) == nullptr) {
     return false;
@@ -67,22 +89,22 @@ bool MainWindow::Open(HINSTANCE instance) {
 }
 
 bool MainWindow::HandleDialogKeys(MSG& message) {
-  return hwnd_ != nullptr && IsDialogMessageA(hwnd_, &message);
+  return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &message);
 }
 
 // The one trampoline: `this` arrives with WM_NCCREATE and stays in the window's user data.
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->hwnd_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr)
-    return DefWindowProcA(window, message, wparam, lparam);
+    return DefWindowProcW(window, message, wparam, lparam);
   const LRESULT result = self->HandleMessage(message, wparam, lparam);
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
   }
   return result;
@@ -110,7 +132,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnWindowDestroying();
       return 0;
     case append_log_message:
-      OnAppendLogLine(reinterpret_cast<const char*>(lparam));
+      OnAppendLogLine(reinterpret_cast<const wchar_t*>(lparam));
       return 0;
     case read_path_box_message:
       OnReadPathBox(reinterpret_cast<std::string*>(lparam));
@@ -127,30 +149,30 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         progress_.OnTimer();
       return 0;
   }
-  return DefWindowProcA(hwnd_, message, wparam, lparam);
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
 // The controls of the layout table, then the creation sequence. False when a control
 // could not be made, which makes the window's creation fail.
 bool MainWindow::OnCreate() {
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd_, GWLP_HINSTANCE));
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
   const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-  SendMessageA(hwnd_, WM_SETFONT, font, FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, font, FALSE);
   for (const ControlLayout& control : layout::controls) {
-    HWND child = CreateWindowExA(
-        control.ex_style, control.window_class, control.text, control.style, control.left,
-        control.top, control.width, control.height, hwnd_,
+    HWND child = CreateWindowExW(
+        control.ex_style, control.window_class, WideFromGbk(control.text).c_str(), control.style,
+        control.left, control.top, control.width, control.height, hwnd_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     if (child == nullptr)
       return false;
-    SendMessageA(child, WM_SETFONT, font, FALSE);
+    SendMessageW(child, WM_SETFONT, font, FALSE);
   }
   progress_.Attach(hwnd_, progress_message, progress_timer);
   path_box_ = GetDlgItem(hwnd_, 编辑框1);
   log_box_ = GetDlgItem(hwnd_, 编辑框2);
   // 0 lifts the limit to the largest the system allows.
-  SendMessageA(path_box_, EM_LIMITTEXT, 0, 0);
-  SendMessageA(log_box_, EM_LIMITTEXT, 0, 0);
+  SendMessageW(path_box_, EM_LIMITTEXT, 0, 0);
+  SendMessageW(log_box_, EM_LIMITTEXT, 0, 0);
   LeaveDialogKeysToWindow(log_box_);
 
   OnWindowCreated();
@@ -162,7 +184,8 @@ void MainWindow::OnWindowCreated() {
   AdjustWindowStyle(hwnd_);
   AppendLog(texts::drop_supported);
   const std::string key = StartupKeyText();
-  SetWindowTextA(hwnd_, AsText(StartupDecipher(CaptionCipherBytes(), key, 0, 0, 0)).c_str());
+  SetWindowTextW(hwnd_,
+                 WideFromGbk(AsText(StartupDecipher(CaptionCipherBytes(), key, 0, 0, 0))).c_str());
   AppendLog(AsText(StartupDecipher(LogLineCipherBytes(), key, 0, 0, 0)));
   RegisterDropTarget(hwnd_, *this);
   AcceptDroppedFiles();
@@ -189,7 +212,7 @@ void MainWindow::OnCommand(int id, int notification) {
 void MainWindow::OnCancelKey() {
   if (KeyHeld(VK_CONTROL) || KeyHeld(VK_SHIFT) || KeyHeld(VK_MENU))
     return;
-  PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 // A window keeps no font of its own; the main window keeps one, as a dialog does, so the
@@ -202,7 +225,7 @@ void MainWindow::OnSetFont(HFONT font) {
 // boxes show black on white instead.
 LRESULT MainWindow::OnControlColour(HDC dc, HWND control) {
   if (control != path_box_ && control != log_box_) {
-    return DefWindowProcA(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+    return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                           reinterpret_cast<LPARAM>(control));
   }
   SetTextColor(dc, RGB(0, 0, 0));
@@ -220,26 +243,26 @@ void MainWindow::OnWindowDestroying() {
   PostQuitMessage(0);
 }
 
-void MainWindow::OnAppendLogLine(const char* line) {
+void MainWindow::OnAppendLogLine(const wchar_t* line) {
   AppendText(log_box_, line);
 }
 
 void MainWindow::OnReadPathBox(std::string* text) {
-  *text = WindowText(path_box_);
+  *text = AnsiFromWide(WindowText(path_box_));
 }
 
 std::string MainWindow::ReadPathBox() {
   std::string text;
-  SendMessageA(hwnd_, read_path_box_message, 0, reinterpret_cast<LPARAM>(&text));
+  SendMessageW(hwnd_, read_path_box_message, 0, reinterpret_cast<LPARAM>(&text));
   return text;
 }
 
 void MainWindow::AppendLog(const std::string& message) {
-  const std::string line = " -" + message + "\r\n";
+  const std::wstring line = L" -" + WideFromGbk(message) + L"\r\n";
   // From the job's thread, the job waits here until the window's thread has appended the
   // line, so the window's thread must never wait for the job. Each line is appended
   // whole in one step there, so lines of different threads never split each other.
-  SendMessageA(hwnd_, append_log_message, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  SendMessageW(hwnd_, append_log_message, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
 void MainWindow::Progress(std::int32_t done) {
@@ -253,9 +276,9 @@ void MainWindow::WriteFailed() {
 void MainWindow::JobEnded() {
   // Sent, not posted: a post can fail (a full queue), and a lost end would leave every
   // later click refused as busy. The job waits here as it does for its log lines.
-  SendMessageA(hwnd_, job_ended_message, 0, 0);
+  SendMessageW(hwnd_, job_ended_message, 0, 0);
 }
 
 void MainWindow::SetPathBoxText(const std::string& text) {
-  SetWindowTextA(path_box_, text.c_str());
+  SetWindowTextW(path_box_, WideFromAnsi(text).c_str());
 }

@@ -17,7 +17,7 @@
 #include "window/file_selection.h"
 
 // The window class, by which other programs find the window.
-inline constexpr char main_window_class[] = "TxtDedupMainWindow";
+inline constexpr wchar_t main_window_class[] = L"TxtDedupMainWindow";
 
 class MainWindow final : public JobLaunchHost, public FileSelectionHost {
  public:
@@ -63,7 +63,7 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   void OnCancelKey();
   LRESULT OnControlColour(HDC dc, HWND control);
   void OnWindowDestroying();
-  void OnAppendLogLine(const char* line);
+  void OnAppendLogLine(const wchar_t* line);
   void OnReadPathBox(std::string* text);
 
   // Atomic: the job's thread reads it for every log line while the window's thread clears

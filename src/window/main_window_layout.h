@@ -19,8 +19,8 @@ enum ControlId : int {
 
 struct ControlLayout {
   ControlId id;
-  const char* window_class;
-  const char* text;
+  const wchar_t* window_class;
+  const char* text;  // GBK, as every text of the program
   DWORD style;
   DWORD ex_style;
   int left, top, width, height;
@@ -37,12 +37,12 @@ inline constexpr DWORD button_style =
     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER;
 
 inline constexpr ControlLayout controls[] = {
-    {标签1, "Static", texts::label_text, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 10, 13, 56, 24},
-    {编辑框1, "Edit", "", edit_style | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 61, 14, 223, 20},
-    {按钮1, "Button", texts::browse_button, button_style, 0, 287, 12, 45, 21},
-    {按钮2, "Button", texts::process_button, button_style, 0, 338, 12, 45, 21},
+    {标签1, L"Static", texts::label_text, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 10, 13, 56, 24},
+    {编辑框1, L"Edit", "", edit_style | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 61, 14, 223, 20},
+    {按钮1, L"Button", texts::browse_button, button_style, 0, 287, 12, 45, 21},
+    {按钮2, L"Button", texts::process_button, button_style, 0, 338, 12, 45, 21},
     // No horizontal scrolling, so long lines wrap at the box's width.
-    {编辑框2, "Edit", "", edit_style | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+    {编辑框2, L"Edit", "", edit_style | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
      WS_EX_CLIENTEDGE, 9, 48, 375, 132},
 };
 

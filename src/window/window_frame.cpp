@@ -7,7 +7,7 @@ POINT CentredPosition(int width, int height) {
 
 int AdjustWindowStyle(HWND window) {
   const LONG previous_style =
-      SetWindowLongA(window, GWL_EXSTYLE, WS_EX_APPWINDOW | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
+      SetWindowLongW(window, GWL_EXSTYLE, WS_EX_APPWINDOW | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
   if (previous_style <= 0)
     return 0;
   // The frame is worked out when the window is sized; without this the old one would
@@ -15,8 +15,8 @@ int AdjustWindowStyle(HWND window) {
   SetWindowPos(window, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   // The results are icon handles, read as signed 32-bit numbers.
-  if (static_cast<LONG>(SendMessageA(window, WM_SETICON, ICON_BIG, 0)) <= 0)
+  if (static_cast<LONG>(SendMessageW(window, WM_SETICON, ICON_BIG, 0)) <= 0)
     return 0;
-  SendMessageA(window, WM_SETICON, ICON_SMALL, 0);
+  SendMessageW(window, WM_SETICON, ICON_SMALL, 0);
   return 1;
 }

@@ -195,7 +195,7 @@ enum class BoxAnswer { ok, close_main_window };
 
 // The child's visible error box, if it shows one.
 HWND FindBox(DWORD process_id) {
-  return FindProcessWindow(process_id, "#32770");
+  return FindProcessWindow(process_id, L"#32770");
 }
 
 std::string TextOf(HWND window) {

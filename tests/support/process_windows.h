@@ -6,10 +6,10 @@
 #include <string>
 
 // The first visible top-level window of the process with this window class, or null.
-inline HWND FindProcessWindow(DWORD process_id, const char* window_class) {
+inline HWND FindProcessWindow(DWORD process_id, const wchar_t* window_class) {
   struct Search {
     DWORD process_id;
-    const char* window_class;
+    const wchar_t* window_class;
     HWND found;
   } search = {process_id, window_class, nullptr};
   EnumWindows(
@@ -17,10 +17,10 @@ inline HWND FindProcessWindow(DWORD process_id, const char* window_class) {
         auto* search = reinterpret_cast<Search*>(parameter);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        char found_class[64] = {};
-        GetClassNameA(window, found_class, sizeof found_class);
+        wchar_t found_class[64] = {};
+        GetClassNameW(window, found_class, 64);
         if (owner == search->process_id && IsWindowVisible(window) &&
-            std::string(found_class) == search->window_class) {
+            std::wstring(found_class) == search->window_class) {
           search->found = window;
           return FALSE;
         }
