@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages named as arguments that are not installed yet, and the
-# zh_CN.UTF-8 locale that Wine needs to pass non-ASCII file names through unchanged.
+# zh_CN.UTF-8 locale that Wine needs to pass non-ASCII file names through unchanged, and the
+# ja_JP.UTF-8 one for the tests in code page 932.
 set -eu
 
 missing=()
@@ -18,9 +19,12 @@ if ((${#missing[@]})); then
     { $sudo apt-get update -qq && $sudo apt-get install -y -qq "${missing[@]}" >/dev/null; }
 fi
 
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  echo "Generating the zh_CN.UTF-8 locale"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo=sudo
-  $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
+# Japanese for the tests in a second code page (932); C.UTF-8, Wine's 1252, is built in.
+for name in zh_CN ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qix "$name.utf8"; then
+    echo "Generating the $name.UTF-8 locale"
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done

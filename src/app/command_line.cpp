@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "base/wide_text.h"
+
 namespace {
 
 struct LocalFreeDeleter {
@@ -21,17 +23,6 @@ std::wstring FullPath(const wchar_t* path) {
   return full;
 }
 
-std::string ToAnsi(const std::wstring& wide) {
-  if (wide.empty())
-    return {};
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string ansi(size, '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
-                      nullptr, nullptr);
-  return ansi;
-}
-
 }  // namespace
 
 std::string FirstArgumentPath() {
@@ -41,5 +32,5 @@ std::string FirstArgumentPath() {
       CommandLineToArgvW(GetCommandLineW(), &count));
   if (arguments == nullptr || count < 2 || arguments.get()[1][0] == L'\0')
     return {};
-  return ToAnsi(FullPath(arguments.get()[1]));
+  return Utf8FromWide(FullPath(arguments.get()[1]));
 }

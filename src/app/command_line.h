@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The first argument as a full path in the system's ANSI code page, resolved against the
+// The first argument as a full path in UTF-8, resolved against the
 // current directory at start, which start-up then changes; empty without arguments.
 // Any further arguments are ignored.
 std::string FirstArgumentPath();

@@ -9,6 +9,7 @@
 #include "app/fatal_error.h"
 #include "app/globals.h"
 #include "app/ole_session.h"
+#include "base/wide_text.h"
 #include "cipher/startup_decipher.h"
 #include "texts/program_texts.h"
 #include "window/file_selection.h"
@@ -21,13 +22,14 @@ namespace {
 // The folder of the program file, whatever the current directory was at start: it
 // becomes the current directory and the folder the first Browse opens in.
 void UseProgramDirectory() {
-  std::string file(32768, '\0');
-  file.resize(GetModuleFileNameA(nullptr, file.data(), static_cast<DWORD>(file.size())));
-  const std::size_t cut = file.rfind('\\');
-  program_directory = cut == std::string::npos ? std::string() : file.substr(0, cut);
+  std::wstring file(32768, L'\0');
+  file.resize(GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size())));
+  const std::size_t cut = file.rfind(L'\\');
+  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : file.substr(0, cut);
+  program_directory = Utf8FromWide(folder);
   // With the backslash, a program at a drive's root names the root, not the drive's
   // current directory.
-  SetCurrentDirectoryA((program_directory + "\\").c_str());
+  SetCurrentDirectoryW((folder + L"\\").c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The job's one seam to the operating system: reading the input file, writing the output
 // file, and the millisecond counter. Win32 and POSIX each implement it; tests wrap it to
-// make writes fail.
+// make writes fail. Paths are UTF-8, as everywhere inside the program; the Win32 side
+// converts them to UTF-16 at each call, and POSIX takes the bytes as they are.
 #pragma once
 
 #include <cstddef>

@@ -6,10 +6,30 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "files/file_handle.h"
 #include "files/temporary_output.h"
 
 namespace {
+
+// A UTF-8 path as the wide file calls take it. One that is too long for them, MAX_PATH
+// units with its NUL, goes as a full path in the \\?\ form, which has no such limit;
+// that form skips the system's clean-up of the path, so it is made full first.
+std::wstring SystemPath(const std::string& path) {
+  std::wstring wide = WideFromUtf8(path);
+  if (wide.size() < MAX_PATH)
+    return wide;
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return wide;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  if (full.compare(0, 4, L"\\\\?\\") == 0)
+    return full;
+  if (full.compare(0, 2, L"\\\\") == 0)  // \\server\share becomes \\?\UNC\server\share
+    return L"\\\\?\\UNC" + full.substr(1);
+  return L"\\\\?\\" + full;
+}
 
 // Two moves onto one name at once: while the first move's handle is still open on the
 // moved file, the second cannot replace it and fails, on Windows as under Wine. Every
@@ -39,19 +59,19 @@ class Win32MoveLock final : public MoveLock {
 };
 
 // FILE_RENAME_INFO for a rename onto `path` that replaces a file there: the path as a
-// wide string, NUL-terminated, at its end. Empty when the path does not convert.
+// wide string, NUL-terminated, at its end. Empty when the path is.
 std::vector<char> RenameOnto(const std::string& path) {
-  const int wide = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);  // with NUL
-  if (wide <= 0)
+  const std::wstring wide = SystemPath(path);
+  if (wide.empty())
     return {};
-  const std::size_t name_bytes = static_cast<std::size_t>(wide) * sizeof(WCHAR);
+  const std::size_t name_bytes = (wide.size() + 1) * sizeof(WCHAR);
   std::vector<char> info(
       std::max(sizeof(FILE_RENAME_INFO), offsetof(FILE_RENAME_INFO, FileName) + name_bytes));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());  // new's alignment
   rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name_bytes - sizeof(WCHAR));
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, wide);
+  std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, rename->FileName);
   return info;
 }
 
@@ -111,7 +131,7 @@ class Win32TemporaryFile final : public TemporaryFile {
     const bool goes_with_handle = file_.valid() && DeleteOnClose(file_.get(), true);
     file_.Close();
     if (!goes_with_handle && !name_.empty())
-      DeleteFileA(name_.c_str());
+      DeleteFileW(SystemPath(name_).c_str());
     name_.clear();
   }
 
@@ -119,7 +139,7 @@ class Win32TemporaryFile final : public TemporaryFile {
   // Windows refuses to replace a read-only file, and so does the job; Wine's rename
   // would replace it, so the job asks first.
   static bool ReadOnly(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   }
 
@@ -130,8 +150,8 @@ class Win32TemporaryFile final : public TemporaryFile {
 };
 
 HANDLE OpenForReading(const std::string& path) {
-  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
 // Reads `count` bytes at `offset` through `handle`, fewer where the file ends; -1 on an
@@ -211,14 +231,14 @@ std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
   std::unique_ptr<TemporaryFile> file;
   MakeUnderFreshName(output, [&](const std::string& name) {
     // Sharing no delete: nobody can remove or rename it meanwhile.
-    HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(SystemPath(name).c_str(), GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
       return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
     if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
       CloseHandle(handle);
-      DeleteFileA(name.c_str());
+      DeleteFileW(SystemPath(name).c_str());
       return NameAttempt::failed;
     }
     file = std::make_unique<Win32TemporaryFile>(handle, name, output, std::move(rename));

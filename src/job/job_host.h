@@ -16,12 +16,20 @@ inline constexpr std::int32_t progress_total = 1000;
 
 class JobHost {
  public:
-  // The path box's text, possibly empty.
+  // The path box's text in UTF-8, possibly empty.
   virtual std::string ReadPathBox() = 0;
 
   // Appends one message to the log as one line (" -" + message + "\r\n"), and returns
-  // only when it is there.
+  // only when it is there. The message is the program's own text, in GBK.
   virtual void AppendLog(const std::string& message) = 0;
+
+  // The same for a line that shows a path: `text` and `text_end` in GBK around `path`,
+  // which is UTF-8 as every path inside the program. A host that shows only bytes may
+  // keep this joining.
+  virtual void AppendPathLog(const std::string& text, const std::string& path,
+                             const std::string& text_end) {
+    AppendLog(text + path + text_end);
+  }
 
   virtual void StageFinished(JobStage) {}
 

@@ -66,7 +66,7 @@ void RunJob(JobHost& host, FileAccess& files) {
   if (pass.output->Commit()) {
     progress.Report(JobStage::write, 1, 1);
     host.StageFinished(JobStage::write);
-    host.AppendLog(texts::write_done + output_name + texts::write_done_end);
+    host.AppendPathLog(texts::write_done, output_name, texts::write_done_end);
   } else {
     host.WriteFailed();
     host.AppendLog(texts::write_failed);

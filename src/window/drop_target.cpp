@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/wide_text.h"
+
 DWORD ChooseDropEffect(DWORD keys, DWORD allowed, bool acceptable) {
   if (!acceptable)
     return DROPEFFECT_NONE;
@@ -46,7 +48,7 @@ class ScopedMedium {
   STGMEDIUM medium = {};  // TYMED_NULL until GetData fills it; releasing that is a no-op
 };
 
-// The full paths of a dropped file list, in the source's order; nothing when the data
+// The full paths of a dropped file list in UTF-8, in the source's order; nothing when the data
 // holds no file list. The HDROP belongs to the medium: it is read before the medium is
 // released, and never handed to DragFinish, which is only for WM_DROPFILES.
 std::optional<std::vector<std::string>> ReadDroppedFiles(IDataObject* data) {
@@ -58,14 +60,14 @@ std::optional<std::vector<std::string>> ReadDroppedFiles(IDataObject* data) {
     return std::nullopt;
   HDROP drop = static_cast<HDROP>(owned.medium.hGlobal);
 
-  std::vector<std::string> paths(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0));
+  std::vector<std::string> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
   for (UINT i = 0; i < paths.size(); ++i) {
     // Asked for its length first, so no name is cut at some fixed size.
-    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-    std::string path(length + 1, '\0');
-    const UINT copied = DragQueryFileA(drop, i, path.data(), length + 1);
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    const UINT copied = DragQueryFileW(drop, i, path.data(), length + 1);
     path.resize(std::min(copied, length));
-    paths[i] = std::move(path);
+    paths[i] = Utf8FromWide(path);
   }
   return paths;
 }

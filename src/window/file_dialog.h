@@ -1,5 +1,5 @@
 // The open-file dialog component behind the Browse button: the settings it keeps between
-// uses, and one showing of the system's dialog (GetOpenFileNameA). Runs on the window's
+// uses, and one showing of the system's dialog (GetOpenFileNameW). Runs on the window's
 // thread; while the dialog is open its own loop serves that thread's messages, so log
 // lines sent by a running job still appear.
 #pragma once
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-// Settings kept between uses; an empty Text leaves its part of the request out.
+// Settings kept between uses, in UTF-8; an empty Text leaves its part of the request out.
 struct OpenFileDialog {
   std::string filter = "*.txt|*.*";  // "shown|pattern" pairs joined by '|'
   std::string default_extension = "txt";
@@ -24,9 +24,9 @@ struct OpenFileDialog {
 inline constexpr DWORD open_dialog_options =
     OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
 
-// The buffer that carries the initial name in and the chosen path out. A path of 260
-// bytes or more does not fit, and the dialog then reports failure.
-inline constexpr std::size_t dialog_path_size = 260;
+// The buffer that carries the initial name in and the chosen path out, in UTF-16 units:
+// room for the longest path Windows has.
+inline constexpr std::size_t dialog_path_size = 32768;
 
 // The filter as the system's list of NUL-separated pairs ended by an empty pair: blanks
 // at the end removed, "||" appended unless already there, every '|' made a NUL. Empty
@@ -36,7 +36,7 @@ inline constexpr std::size_t dialog_path_size = 260;
 //   "   "          -> ""
 std::string PrepareDialogFilter(const std::string& filter);
 
-// The GetOpenFileNameA request built from the settings. It holds its own copies of the
+// The GetOpenFileNameW request built from the settings. It holds its own copies of the
 // texts and points into them, so it can be neither copied nor moved.
 class OpenFileRequest {
  public:
@@ -44,18 +44,19 @@ class OpenFileRequest {
   OpenFileRequest(const OpenFileRequest&) = delete;
   OpenFileRequest& operator=(const OpenFileRequest&) = delete;
 
-  OPENFILENAMEA& Request() { return request_; }
+  OPENFILENAMEW& Request() { return request_; }
 
-  // What the path buffer holds: the initial name before the dialog, the choice after it.
+  // What the path buffer holds, in UTF-8: the initial name before the dialog, the choice
+  // after it.
   std::string Path() const;
 
  private:
-  std::string filter_list_;
-  std::string default_extension_;
-  std::string initial_directory_;
-  std::string title_;
-  char path_[dialog_path_size] = {};
-  OPENFILENAMEA request_ = {};
+  std::wstring filter_list_;
+  std::wstring default_extension_;
+  std::wstring initial_directory_;
+  std::wstring title_;
+  std::wstring path_;  // dialog_path_size units, NUL-ended
+  OPENFILENAMEW request_ = {};
 };
 
 // Shows the dialog, owned by `owner` (which it disables meanwhile) when that is given.

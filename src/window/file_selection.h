@@ -11,6 +11,7 @@
 // What choosing a file needs of the main window.
 class FileSelectionHost {
  public:
+  // A path in UTF-8, as every path inside the program.
   virtual void SetPathBoxText(const std::string& text) = 0;
   virtual void AppendLog(const std::string& message) = 0;
 
@@ -22,7 +23,7 @@ class FileSelectionHost {
   ~FileSelectionHost() = default;
 };
 
-// The folder that holds the program file, without a trailing backslash; start-up sets
+// The folder that holds the program file in UTF-8, without a trailing backslash; start-up sets
 // it before the main window opens, and every Browse opens there.
 extern std::string program_directory;
 

@@ -31,28 +31,6 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-// The path box holds UTF-16; the job's side of it still speaks the ANSI code page.
-std::string AnsiFromWide(const std::wstring& wide) {
-  if (wide.empty())
-    return {};
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string ansi(size, '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
-                      nullptr, nullptr);
-  return ansi;
-}
-
-std::wstring WideFromAnsi(const std::string& ansi) {
-  if (ansi.empty())
-    return {};
-  const int size =
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring wide(size, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
-  return wide;
-}
-
 // Deciphered bytes as a text: up to the first zero byte.
 std::string AsText(const std::string& bytes) {
   return bytes.substr(0, bytes.find('\0'));
@@ -248,7 +226,7 @@ void MainWindow::OnAppendLogLine(const wchar_t* line) {
 }
 
 void MainWindow::OnReadPathBox(std::string* text) {
-  *text = AnsiFromWide(WindowText(path_box_));
+  *text = Utf8FromWide(WindowText(path_box_));
 }
 
 std::string MainWindow::ReadPathBox() {
@@ -258,7 +236,16 @@ std::string MainWindow::ReadPathBox() {
 }
 
 void MainWindow::AppendLog(const std::string& message) {
-  const std::wstring line = L" -" + WideFromGbk(message) + L"\r\n";
+  SendLogLine(WideFromGbk(message));
+}
+
+void MainWindow::AppendPathLog(const std::string& text, const std::string& path,
+                               const std::string& text_end) {
+  SendLogLine(WideFromGbk(text) + WideFromUtf8(path) + WideFromGbk(text_end));
+}
+
+void MainWindow::SendLogLine(const std::wstring& message) {
+  const std::wstring line = L" -" + message + L"\r\n";
   // From the job's thread, the job waits here until the window's thread has appended the
   // line, so the window's thread must never wait for the job. Each line is appended
   // whole in one step there, so lines of different threads never split each other.
@@ -280,5 +267,5 @@ void MainWindow::JobEnded() {
 }
 
 void MainWindow::SetPathBoxText(const std::string& text) {
-  SetWindowTextW(path_box_, WideFromAnsi(text).c_str());
+  SetWindowTextW(path_box_, WideFromUtf8(text).c_str());
 }

@@ -45,6 +45,8 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   // JobLaunchHost and FileSelectionHost.
   std::string ReadPathBox() override;
   void AppendLog(const std::string& message) override;
+  void AppendPathLog(const std::string& text, const std::string& path,
+                     const std::string& text_end) override;
   void Progress(std::int32_t done) override;
   void WriteFailed() override;
   void JobEnded() override;
@@ -65,6 +67,7 @@ class MainWindow final : public JobLaunchHost, public FileSelectionHost {
   void OnWindowDestroying();
   void OnAppendLogLine(const wchar_t* line);
   void OnReadPathBox(std::string* text);
+  void SendLogLine(const std::wstring& message);
 
   // Atomic: the job's thread reads it for every log line while the window's thread clears
   // it at WM_NCDESTROY. A job that finds it null sends nothing; the program is ending.

@@ -64,18 +64,29 @@ class UnmanagedWindowUnderWine {
   HKEY key_ = nullptr;
 };
 
-// GBK (the ANSI code page) to UTF-8, for a terminal.
-inline std::string AnsiToUtf8(const std::string& ansi) {
-  if (ansi.empty())
+inline std::string CodePageFromWide(UINT code_page, const std::wstring& wide) {
+  if (wide.empty())
     return {};
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-  std::wstring wide(wide_size, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), wide_size);
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), size, nullptr, nullptr);
-  return utf8;
+  const int size = WideCharToMultiByte(code_page, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string bytes(size, '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), int(wide.size()), bytes.data(), size, nullptr,
+                      nullptr);
+  return bytes;
+}
+
+inline std::wstring WideFromGbk(const std::string& gbk) {
+  if (gbk.empty())
+    return {};
+  const int size = MultiByteToWideChar(936, 0, gbk.data(), int(gbk.size()), nullptr, 0);
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(936, 0, gbk.data(), int(gbk.size()), wide.data(), size);
+  return wide;
+}
+
+// GBK to UTF-8, for a terminal.
+inline std::string GbkToUtf8(const std::string& gbk) {
+  return CodePageFromWide(CP_UTF8, WideFromGbk(gbk));
 }
 
 // One run of the program. Ends it, if it is still running, when destroyed.
@@ -129,27 +140,31 @@ class Program {
   HWND Control(int id) const { return GetDlgItem(window_, id); }
   DWORD process_id() const { return process_.dwProcessId; }
 
-  std::string Text(HWND control) const {
+  // Read as UTF-16, whatever the system's code page.
+  std::wstring WideText(HWND control) const {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) {
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) {
       return {};
     }
-    std::string text(length + 1, '\0');
+    std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+    SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 10000, &copied);
     text.resize(copied);
     return text;
   }
+  // In GBK, as the driver's own literals are: the same in every locale.
+  std::string Text(HWND control) const { return CodePageFromWide(936, WideText(control)); }
   std::string Log() const { return Text(Control(编辑框2)); }
   std::vector<std::string> LogLines() const { return SplitLines(Log()); }
 
   // Any window of the program, a control of one of its dialogs included.
-  void SetText(HWND window, const std::string& text) {
+  void SetWideText(HWND window, const std::wstring& text) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, 10000, &result);
   }
+  void SetText(HWND window, const std::string& gbk) { SetWideText(window, WideFromGbk(gbk)); }
   void SetPath(const std::string& path) { SetText(Control(编辑框1), path); }
 
   // Returns once the click's handler has returned.

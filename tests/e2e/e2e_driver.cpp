@@ -363,6 +363,96 @@ TEST_F(EndToEndTest, TheFirstArgumentIsInThePathBoxAndWaitsForProcess) {
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
+// Read with the wide calls, the window shows the program's own characters, whatever the
+// system's code page: make test runs these in code pages 936, 1252 and 932.
+TEST_F(EndToEndTest, TheWindowsTextsAreTheSameInEveryCodePage) {
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  ASSERT_TRUE(program.Sync());
+  EXPECT_EQ(program.WideText(program.window()), L"文本去重工具 v1.0");
+  EXPECT_EQ(program.WideText(program.Control(标签1)), L"文本文件");
+  EXPECT_EQ(program.WideText(program.Control(按钮1)), L"浏览");
+  EXPECT_EQ(program.WideText(program.Control(按钮2)), L"处理");
+  EXPECT_EQ(program.WideText(program.Control(编辑框2)),
+            L" -支持文件拖放\r\n -选择或拖入txt文件,然后点击处理\r\n");
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+namespace wide {
+
+// The test's own file calls on names outside every ANSI code page, long ones included.
+std::wstring Long(const std::wstring& path) {
+  return path.size() < MAX_PATH ? path : L"\\\\?\\" + path;
+}
+void Write(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+std::string Read(const std::wstring& path) {
+  HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return "<missing>";
+  std::string bytes(4096, '\0');
+  DWORD got = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(got);
+  return bytes;
+}
+void Remove(const std::wstring& path) {
+  DeleteFileW(Long(path).c_str());
+}
+
+}  // namespace wide
+
+// Names that no ANSI code page holds, and a path past MAX_PATH, through the window: the
+// path box, the input, the temporary output and its move, and the log's last line.
+TEST_F(EndToEndTest, AnyFileNameAndLongPathsFromEndToEnd) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring base =
+      std::wstring(temp) + L"宽路径_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring deep = base;
+  std::vector<std::wstring> folders = {base};
+  while (deep.size() < 280) {
+    deep += L"\\" + std::wstring(40, L'd');
+    folders.push_back(deep);
+  }
+  for (const std::wstring& folder : folders)
+    CreateDirectoryW(wide::Long(folder).c_str(), nullptr);
+
+  const std::wstring inputs[] = {base + L"\\단어 목록.txt", base + L"\\words 😀.txt",
+                                 deep + L"\\长路径.txt"};
+  Program program;
+  ASSERT_TRUE(program.Start(program_file));
+  std::size_t from = start_up_lines.size();
+  for (const std::wstring& input : inputs) {
+    SCOPED_TRACE(driver::CodePageFromWide(CP_UTF8, input));
+    const std::wstring output = input + L"_OK.txt";
+    wide::Write(input, "b\r\na\r\nb\r\n");
+    wide::Remove(output);
+    program.SetWideText(program.Control(编辑框1), input);
+    program.Click(按钮2);
+    const int closing = program.WaitForLineWhere(IsClosingLine, from);
+    ASSERT_GE(closing, 0);
+    from = static_cast<std::size_t>(closing) + 1;
+    const std::wstring log = program.WideText(program.Control(编辑框2));
+    EXPECT_NE(log.find(L" -文件写出完成 - " + output + L"...\r\n"), std::wstring::npos);
+    EXPECT_EQ(wide::Read(output), "b\r\na\r\n");
+    wide::Remove(input);
+    wide::Remove(output);
+  }
+  program.Post(WM_CLOSE);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    RemoveDirectoryW(wide::Long(*folder).c_str());
+}
+
 // Browse through the real dialog. The program starts in a folder of the driver's, so
 // the dialog's folder can only come from the program's own.
 
@@ -529,7 +619,7 @@ int RunDemo(const std::string& word_list, const std::string& screenshot) {
   program.WaitForThreadsSince(threads_before);
   program.Repaint();
   for (const std::string& line : program.LogLines()) {
-    std::printf("%s\n", driver::AnsiToUtf8(line).c_str());
+    std::printf("%s\n", driver::GbkToUtf8(line).c_str());
   }
   std::fflush(stdout);
   const bool saved = program.SaveScreenshot(PlatformPath(screenshot));

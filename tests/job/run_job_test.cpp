@@ -134,13 +134,13 @@ TEST_P(RunJobTest, UnreadableFileKeepsTheEarlierLines) {
 }
 
 TEST_P(RunJobTest, ReplacesAnExistingOutputFile) {
-  const std::string path = folder + "/\xB4\xCA\xB1\xED.txt";  // a GBK file name
-  WriteFileBytes(path, "b\r\na\r\nb\r\n");
-  WriteFileBytes(path + "_OK.txt", std::string(100000, 'z'));
+  const std::string path = folder + u8"/词表.txt";  // a Chinese name, in UTF-8 as the job's
+  WriteFileBytes(AnsiPath(path), "b\r\na\r\nb\r\n");
+  WriteFileBytes(AnsiPath(path + "_OK.txt"), std::string(100000, 'z'));
   RecordingHost host(path, GetParam());
   RunJob(host);
   EXPECT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
-  EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), "b\r\na\r\n");
+  EXPECT_EQ(ReadFileBytes(AnsiPath(path + "_OK.txt")), "b\r\na\r\n");
 }
 
 TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {

@@ -1,5 +1,5 @@
-// Test helpers for files named by ANSI paths, as the program names them: on Windows
-// through the ANSI calls, elsewhere through POSIX.
+// Test helpers for files named by ANSI paths: on Windows through the ANSI calls,
+// elsewhere through POSIX. AnsiPath turns the program's UTF-8 paths into that form.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +26,23 @@ inline std::string PlatformPath(std::string unix_path) {
   }
 #endif
   return unix_path;
+}
+
+// A UTF-8 path, as the program names files, in the form these helpers take: the ANSI code
+// page's on Windows, the same bytes elsewhere.
+inline std::string AnsiPath(const std::string& utf8) {
+#ifdef _WIN32
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring wide(units, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), units);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string ansi(size, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+  ansi.resize(ansi.empty() ? 0 : ansi.size() - 1);  // without the NUL
+  return ansi;
+#else
+  return utf8;
+#endif
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {

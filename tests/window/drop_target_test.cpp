@@ -50,14 +50,14 @@ void OfferData(TestDataObject& data, Offer offer, const std::vector<std::string>
     data.Offer(CF_HDROP, FileListBytes(files, offer == Offer::wide_files));
   }
   if (offer == Offer::text || offer == Offer::files_and_text) {
-    data.Offer(CF_TEXT, std::string("C:\\dragged.txt", 15));
+    data.Offer(CF_TEXT, std::string(u8"C:\\dragged.txt", 15));
   }
 }
 
 // The calls OLE makes on a registered target, made directly so that keys and allowed
 // effects can be chosen freely.
 TEST(DropTarget, RaisesOneEventPerDropAndAnswersNoEffect) {
-  const std::string long_path = "C:\\" + std::string(700, 'd') + "\\long.txt";
+  const std::string long_path = u8"C:\\" + std::string(700, 'd') + "\\long.txt";
   struct Case {
     const char* name;
     Offer offer;
@@ -68,34 +68,34 @@ TEST(DropTarget, RaisesOneEventPerDropAndAnswersNoEffect) {
     std::vector<std::string> events;  // the event's Text, if it is raised
   };
   const Case cases[] = {
-      {"one file", Offer::files, {"C:\\in\\words.txt"}, 0, all, copy, {"C:\\in\\words.txt"}},
+      {"one file", Offer::files, {u8"C:\\in\\words.txt"}, 0, all, copy, {u8"C:\\in\\words.txt"}},
       {"two files, in order",
        Offer::files,
-       {"D:\\b.txt", "C:\\a.txt"},
+       {u8"D:\\b.txt", u8"C:\\a.txt"},
        0,
        all,
        copy,
-       {"D:\\b.txt\r\nC:\\a.txt\r\n"}},
+       {u8"D:\\b.txt\r\nC:\\a.txt\r\n"}},
       {"a list of no files", Offer::files, {}, 0, all, copy, {""}},
       {"text only", Offer::text, {}, 0, all, none, {}},
-      {"files and text", Offer::files_and_text, {"C:\\a.txt"}, 0, all, copy, {"C:\\a.txt"}},
+      {"files and text", Offer::files_and_text, {u8"C:\\a.txt"}, 0, all, copy, {u8"C:\\a.txt"}},
       {"shift: a move is shown",
        Offer::files,
-       {"C:\\a.txt"},
+       {u8"C:\\a.txt"},
        shift,
        copy | move,
        move,
-       {"C:\\a.txt"}},
-      {"shift, source allows only copy", Offer::files, {"C:\\a.txt"}, shift, copy, none, {}},
-      {"ctrl and shift", Offer::files, {"C:\\a.txt"}, ctrl | shift, all, none, {}},
+       {u8"C:\\a.txt"}},
+      {"shift, source allows only copy", Offer::files, {u8"C:\\a.txt"}, shift, copy, none, {}},
+      {"ctrl and shift", Offer::files, {u8"C:\\a.txt"}, ctrl | shift, all, none, {}},
       {"a path far longer than MAX_PATH", Offer::files, {long_path}, 0, all, copy, {long_path}},
       {"UTF-16 list with Chinese names",
        Offer::wide_files,
-       {"C:\\文本\\词表.txt", "C:\\资料\\b.txt"},
+       {u8"C:\\文本\\词表.txt", u8"C:\\资料\\b.txt"},
        0,
        all,
        copy,
-       {"C:\\文本\\词表.txt\r\nC:\\资料\\b.txt\r\n"}},
+       {u8"C:\\文本\\词表.txt\r\nC:\\资料\\b.txt\r\n"}},
   };
 
   ScopedOle ole;
@@ -161,7 +161,7 @@ TEST(DropTarget, AcceptsOnlyTheFormatsTurnedOn) {
     TestDataObject data;
     const CLIPFORMAT format =
         c.offered ? static_cast<CLIPFORMAT>(RegisterClipboardFormatA(c.offered)) : c.standard;
-    data.Offer(format, format == CF_HDROP ? FileListBytes({"C:\\a.txt"}, false) : "x");
+    data.Offer(format, format == CF_HDROP ? FileListBytes({u8"C:\\a.txt"}, false) : "x");
 
     DWORD effect = all;
     target.DragEnter(&data, 0, {0, 0}, &effect);
@@ -180,7 +180,7 @@ TEST(DropTarget, ForgetsTheDragWhenItLeaves) {
   DropTarget target([&events](const std::string&) { ++events; });
   target.accept_files = true;
   TestDataObject data;
-  data.Offer(CF_HDROP, FileListBytes({"C:\\a.txt"}, false));
+  data.Offer(CF_HDROP, FileListBytes({u8"C:\\a.txt"}, false));
   DWORD effect = all;
   target.DragEnter(&data, 0, {0, 0}, &effect);
   target.DragLeave();

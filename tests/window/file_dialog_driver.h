@@ -69,10 +69,14 @@ inline std::string WindowText(HWND window) {
   return text;
 }
 
+// In UTF-8. The dialog answers in its own character set, UTF-16 for GetOpenFileNameW: the
+// system does not convert this message.
 inline std::string DialogFolder(HWND dialog) {
-  char folder[MAX_PATH] = {};
-  SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-  return folder;
+  wchar_t folder[MAX_PATH] = {};
+  SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+  char utf8[4 * MAX_PATH] = {};
+  WideCharToMultiByte(CP_UTF8, 0, folder, -1, utf8, sizeof utf8, nullptr, nullptr);
+  return utf8;
 }
 
 // The number of entries in the dialog's list of files.
@@ -152,7 +156,9 @@ inline HWND WaitForMessageBoxOf(HWND dialog) {
 // name is in Chinese, so paths pass through the dialog as double-byte ANSI text.
 class ChoiceFolder {
  public:
-  explicit ChoiceFolder(const std::string& name) : folder_("选择文件_" + name) {
+  // An ASCII name: the same bytes in UTF-8, as the dialog's settings take it, and in the
+  // ANSI code page, as the test's own file calls take it.
+  explicit ChoiceFolder(const std::string& name) : folder_("choice_" + name) {
     for (const char* file : {"pick.txt", "other.dat"}) {
       CloseHandle(CreateFileA(folder_.File(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));

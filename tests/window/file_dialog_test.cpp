@@ -34,31 +34,31 @@ TEST(PrepareDialogFilter, MakesTheSystemsListOfPairs) {
 }
 
 // The list as the system reads it: up to the first empty text.
-std::string ListUpToDoubleNul(const char* list) {
-  std::string bytes;
-  while (*list != '\0') {
-    bytes += std::string(list) + '\0';
-    list += std::strlen(list) + 1;
+std::wstring ListUpToDoubleNul(const wchar_t* list) {
+  std::wstring units;
+  while (*list != L'\0') {
+    units += std::wstring(list) + L'\0';
+    list += std::wcslen(list) + 1;
   }
-  return bytes;
+  return units;
 }
 
 TEST(OpenFileRequest, CarriesEverySetting) {
   OpenFileDialog dialog;
-  dialog.initial_directory = "C:\\程序";
-  dialog.file_name = "C:\\资料\\上次.txt";
+  dialog.initial_directory = u8"C:\\程序";
+  dialog.file_name = u8"C:\\资料\\上次.txt";
   OpenFileRequest request(dialog, nullptr);
-  const OPENFILENAMEA& r = request.Request();
+  const OPENFILENAMEW& r = request.Request();
 
-  EXPECT_EQ(r.lStructSize, sizeof(OPENFILENAMEA));
+  EXPECT_EQ(r.lStructSize, sizeof(OPENFILENAMEW));
   ASSERT_NE(r.lpstrFilter, nullptr);
-  EXPECT_EQ(ListUpToDoubleNul(r.lpstrFilter), "*.txt\0*.*\0"s);
+  EXPECT_EQ(ListUpToDoubleNul(r.lpstrFilter), L"*.txt\0*.*\0"s);
   EXPECT_EQ(r.nFilterIndex, 1u);
-  EXPECT_STREQ(r.lpstrDefExt, "txt");
-  EXPECT_STREQ(r.lpstrInitialDir, "C:\\程序");
+  EXPECT_STREQ(r.lpstrDefExt, L"txt");
+  EXPECT_STREQ(r.lpstrInitialDir, L"C:\\程序");
   EXPECT_EQ(r.lpstrTitle, nullptr);
-  EXPECT_EQ(r.nMaxFile, 260u);
-  EXPECT_STREQ(r.lpstrFile, "C:\\资料\\上次.txt");
+  EXPECT_EQ(r.nMaxFile, 32768u);
+  EXPECT_STREQ(r.lpstrFile, L"C:\\资料\\上次.txt");
   EXPECT_EQ(request.Path(), dialog.file_name);
   EXPECT_EQ(r.Flags, static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY));
   EXPECT_EQ(r.lpstrCustomFilter, nullptr);
@@ -69,18 +69,18 @@ TEST(OpenFileRequest, LeavesOutWhatIsEmpty) {
   OpenFileDialog dialog;
   dialog.filter = "  ";
   dialog.default_extension.clear();
-  dialog.title = "选择";
+  dialog.title = u8"选择";
   OpenFileRequest request(dialog, nullptr);
-  const OPENFILENAMEA& r = request.Request();
+  const OPENFILENAMEW& r = request.Request();
 
   EXPECT_EQ(r.lpstrFilter, nullptr);
   EXPECT_EQ(r.nFilterIndex, 0u);
   EXPECT_EQ(r.lpstrDefExt, nullptr);
   EXPECT_EQ(r.lpstrInitialDir, nullptr);
-  EXPECT_STREQ(r.lpstrTitle, "选择");
+  EXPECT_STREQ(r.lpstrTitle, L"选择");
   ASSERT_NE(r.lpstrFile, nullptr);  // the result still needs the buffer
-  EXPECT_STREQ(r.lpstrFile, "");
-  EXPECT_EQ(r.nMaxFile, 260u);
+  EXPECT_STREQ(r.lpstrFile, L"");
+  EXPECT_EQ(r.nMaxFile, 32768u);
 }
 
 // The real dialog, driven from a second thread.

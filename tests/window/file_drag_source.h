@@ -56,23 +56,26 @@ class DropTestWindow {
 };
 
 // A file list as a drag source hands it over: DROPFILES, then each path and a NUL, then
-// one more NUL. `wide` writes the paths (given in the ANSI code page) as UTF-16, as the
-// file manager does.
+// one more NUL. The paths are given in UTF-8; `wide` writes them as UTF-16, as the file
+// manager does, else in the ANSI code page.
 inline std::string FileListBytes(const std::vector<std::string>& paths, bool wide) {
   DROPFILES header = {};
   header.pFiles = sizeof header;
   header.fWide = wide;
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   for (const std::string& path : paths) {
-    if (!wide) {
-      bytes += path;
-      bytes += '\0';
+    const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide_path(units, L'\0');  // the converted NUL included
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide_path.data(), units);
+    if (wide) {
+      bytes.append(reinterpret_cast<const char*>(wide_path.data()), units * sizeof(wchar_t));
       continue;
     }
-    const int units = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide_path(units, L'\0');  // the converted NUL included
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path.data(), units);
-    bytes.append(reinterpret_cast<const char*>(wide_path.data()), units * sizeof(wchar_t));
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide_path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(size, '\0');  // the converted NUL included
+    WideCharToMultiByte(CP_ACP, 0, wide_path.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+    bytes += ansi;
   }
   // The list ends in an empty name; an empty list is that empty name twice, as readers
   // step over the first name before they look for the end.

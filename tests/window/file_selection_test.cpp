@@ -31,15 +31,15 @@ TEST(OnFileDropped, AcceptsExactlyTheTxtEnding) {
     bool accepted;
   };
   const Case cases[] = {
-      {"C:\\in\\words.txt", true},
-      {"C:\\资料\\词表.txt", true},
-      {"C:\\folder.txt", true},  // a folder's path: only the ending is looked at
+      {u8"C:\\in\\words.txt", true},
+      {u8"C:\\资料\\词表.txt", true},
+      {u8"C:\\folder.txt", true},  // a folder's path: only the ending is looked at
       {".txt", true},
-      {"C:\\in\\WORDS.TXT", false},
-      {"C:\\in\\words.Txt", false},
-      {"C:\\in\\words.txt ", false},
-      {"C:\\in\\words.text", false},
-      {"C:\\a.txt\r\nC:\\b.txt\r\n", false},
+      {u8"C:\\in\\WORDS.TXT", false},
+      {u8"C:\\in\\words.Txt", false},
+      {u8"C:\\in\\words.txt ", false},
+      {u8"C:\\in\\words.text", false},
+      {u8"C:\\a.txt\r\nC:\\b.txt\r\n", false},
       {"txt", false},
       {"", false},
   };
@@ -70,7 +70,7 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
   EXPECT_FALSE(RegisterDropTarget(other_window.get(), host)) << "already registered";
 
   TestDataObject one_file;
-  one_file.Offer(CF_HDROP, FileListBytes({"C:\\资料\\词表.txt"}, true));
+  one_file.Offer(CF_HDROP, FileListBytes({u8"C:\\资料\\词表.txt"}, true));
   {
     SCOPED_TRACE("before file acceptance is turned on");
     const DragOutcome outcome = DragOnto(window.get(), &one_file, copy_or_move, 0);
@@ -92,21 +92,28 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
   };
   const Case cases[] = {
       {"one .txt file",
-       {"C:\\资料\\词表.txt"},
+       {u8"C:\\资料\\词表.txt"},
        false,
        0,
        DROPEFFECT_COPY,
-       {"C:\\资料\\词表.txt"},
+       {u8"C:\\资料\\词表.txt"},
        {}},
       {"one .txt file, Shift held",
-       {"C:\\in\\a.txt"},
+       {u8"C:\\in\\a.txt"},
        false,
        MK_SHIFT,
        DROPEFFECT_MOVE,
-       {"C:\\in\\a.txt"},
+       {u8"C:\\in\\a.txt"},
        {}},
-      {"capital extension", {"C:\\in\\A.TXT"}, false, 0, DROPEFFECT_COPY, {}, refused},
-      {"two .txt files", {"C:\\a.txt", "C:\\b.txt"}, false, 0, DROPEFFECT_COPY, {}, refused},
+      {"a name in Hangul, outside every ANSI code page",
+       {u8"C:\\자료\\단어 목록.txt"},
+       false,
+       0,
+       DROPEFFECT_COPY,
+       {u8"C:\\자료\\단어 목록.txt"},
+       {}},
+      {"capital extension", {u8"C:\\in\\A.TXT"}, false, 0, DROPEFFECT_COPY, {}, refused},
+      {"two .txt files", {u8"C:\\a.txt", u8"C:\\b.txt"}, false, 0, DROPEFFECT_COPY, {}, refused},
       {"a list of no files", {}, false, 0, DROPEFFECT_COPY, {}, refused},
       {"selected text", {}, true, 0, DROPEFFECT_NONE, {}, {}},
   };
@@ -116,7 +123,7 @@ TEST(FileDrops, ReachThePathBoxThroughTheRegisteredWindow) {
     host.log.clear();
     TestDataObject data;
     if (c.text_only) {
-      data.Offer(CF_TEXT, std::string("C:\\in\\a.txt", 12));
+      data.Offer(CF_TEXT, std::string(u8"C:\\in\\a.txt", 12));
     } else {
       data.Offer(CF_HDROP, FileListBytes(c.files, true));
     }
