@@ -28,8 +28,9 @@ inline HWND OpenBrowseDialog(Program& program) {
   });
 }
 
-// The folder the dialog shows. CDM_GETFOLDERPATH writes into the dialog's own process,
-// so the buffer is lent there and read back.
+// The folder the dialog shows, in GBK as the driver's literals are. CDM_GETFOLDERPATH
+// writes into the dialog's own process, so the buffer is lent there and read back; the
+// dialog answers in UTF-16, as it was opened with the wide call.
 inline std::string ShownFolder(HWND dialog) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(dialog, &process_id);
@@ -37,15 +38,16 @@ inline std::string ShownFolder(HWND dialog) {
   if (process == nullptr)
     return "<no access>";
   std::string folder = "<no answer>";
-  void* remote = VirtualAllocEx(process, nullptr, MAX_PATH, MEM_COMMIT, PAGE_READWRITE);
+  void* remote =
+      VirtualAllocEx(process, nullptr, MAX_PATH * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
   DWORD_PTR length = 0;
   if (remote != nullptr &&
       SendMessageTimeoutA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(remote),
                           SMTO_ABORTIFHUNG, 10000, &length) &&
       static_cast<LONG_PTR>(length) > 0) {
-    char local[MAX_PATH] = {};
-    if (ReadProcessMemory(process, remote, local, sizeof local - 1, nullptr))
-      folder = local;
+    wchar_t local[MAX_PATH] = {};
+    if (ReadProcessMemory(process, remote, local, sizeof local - sizeof(wchar_t), nullptr))
+      folder = driver::CodePageFromWide(936, local);
   }
   if (remote != nullptr)
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -366,6 +367,8 @@ TEST_F(EndToEndTest, TheFirstArgumentIsInThePathBoxAndWaitsForProcess) {
 // Read with the wide calls, the window shows the program's own characters, whatever the
 // system's code page: make test runs these in code pages 936, 1252 and 932.
 TEST_F(EndToEndTest, TheWindowsTextsAreTheSameInEveryCodePage) {
+  if (const char* code_page = std::getenv("TXTDEDUP_CODE_PAGE"))
+    ASSERT_EQ(GetACP(), static_cast<UINT>(std::atoi(code_page))) << "the locale did not take";
   Program program;
   ASSERT_TRUE(program.Start(program_file));
   ASSERT_TRUE(program.Sync());
@@ -437,9 +440,11 @@ TEST_F(EndToEndTest, AnyFileNameAndLongPathsFromEndToEnd) {
     wide::Write(input, "b\r\na\r\nb\r\n");
     wide::Remove(output);
     program.SetWideText(program.Control(编辑框1), input);
+    const std::set<DWORD> threads_before = program.Threads();
     program.Click(按钮2);
     const int closing = program.WaitForLineWhere(IsClosingLine, from);
     ASSERT_GE(closing, 0);
+    ASSERT_TRUE(program.WaitForThreadsSince(threads_before));  // so the next click is no busy one
     from = static_cast<std::size_t>(closing) + 1;
     const std::wstring log = program.WideText(program.Control(编辑框2));
     EXPECT_NE(log.find(L" -文件写出完成 - " + output + L"...\r\n"), std::wstring::npos);
