@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver_support.h"
+#include "files/temporary_output.h"
 #include "stress/stress_support.h"
 #include "support/split_mix_random.h"
 #include "support/test_files.h"
@@ -328,26 +329,30 @@ std::uint64_t LastWrite(const std::string& path) {
          data.ftLastWriteTime.dwLowDateTime;
 }
 
-// The lock that every TxtDedup takes for its commit (src/files/file_access_win.cpp), held
-// while this lives, as another program's commit would hold it.
+// The lock that every TxtDedup takes for its commit, held while this lives, as another
+// program's commit would hold it. It is taken as the program takes it, through a temporary
+// file of its own, in the system's temporary folder: away from the folder the rounds check.
 class HeldMoveLock {
  public:
-  HeldMoveLock() : mutex_(CreateMutexA(nullptr, FALSE, "Global\\TxtDedup output move")) {
-    EXPECT_NE(mutex_, nullptr);
-    if (mutex_ != nullptr)
-      WaitForSingleObject(mutex_, INFINITE);
+  HeldMoveLock() {
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    file_ = CreateTemporaryFile(std::string(folder, length) + "txtdedup-held-lock.txt");
+    EXPECT_NE(file_, nullptr);
+    if (file_ != nullptr)
+      lock_ = file_->LockMoves();
   }
   HeldMoveLock(const HeldMoveLock&) = delete;
   HeldMoveLock& operator=(const HeldMoveLock&) = delete;
   ~HeldMoveLock() {
-    if (mutex_ == nullptr)
-      return;
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
+    lock_.reset();
+    if (file_ != nullptr)
+      file_->Remove();
   }
 
  private:
-  HANDLE mutex_;
+  std::unique_ptr<TemporaryFile> file_;
+  std::unique_ptr<MoveLock> lock_;
 };
 
 // Moments around a job's commit, as seen from outside, in their order: its temporary file
