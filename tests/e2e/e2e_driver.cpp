@@ -367,8 +367,9 @@ TEST_F(EndToEndTest, TheFirstArgumentIsInThePathBoxAndWaitsForProcess) {
 // Read with the wide calls, the window shows the program's own characters, whatever the
 // system's code page: make test runs these in code pages 936, 1252 and 932.
 TEST_F(EndToEndTest, TheWindowsTextsAreTheSameInEveryCodePage) {
-  if (const char* code_page = std::getenv("TXTDEDUP_CODE_PAGE"))
+  if (const char* code_page = std::getenv("TXTDEDUP_CODE_PAGE")) {
     ASSERT_EQ(GetACP(), static_cast<UINT>(std::atoi(code_page))) << "the locale did not take";
+  }
   Program program;
   ASSERT_TRUE(program.Start(program_file));
   ASSERT_TRUE(program.Sync());
