@@ -14,15 +14,6 @@ struct LocalFreeDeleter {
   void operator()(LPWSTR* arguments) const { LocalFree(arguments); }
 };
 
-std::wstring FullPath(const wchar_t* path) {
-  const DWORD size = GetFullPathNameW(path, 0, nullptr, nullptr);
-  if (size == 0)
-    return path;
-  std::wstring full(size, L'\0');
-  full.resize(GetFullPathNameW(path, size, full.data(), nullptr));
-  return full;
-}
-
 }  // namespace
 
 std::string FirstArgumentPath() {

@@ -19,11 +19,7 @@ std::wstring SystemPath(const std::string& path) {
   std::wstring wide = WideFromUtf8(path);
   if (wide.size() < MAX_PATH)
     return wide;
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return wide;
-  std::wstring full(size, L'\0');
-  full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  const std::wstring full = FullPath(wide);
   if (full.compare(0, 4, L"\\\\?\\") == 0)
     return full;
   if (full.compare(0, 2, L"\\\\") == 0)  // \\server\share becomes \\?\UNC\server\share
