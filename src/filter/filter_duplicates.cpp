@@ -53,7 +53,7 @@ inline std::int32_t GroupOf(std::int32_t bucket) {
 
 struct Entry {
   std::uint32_t checksum;
-  std::int32_t line;  // 1-based
+  TableLine line;  // 1-based
 };
 
 // The lines of a group, decided in input order with a look-ahead: a line's bucket is
@@ -94,7 +94,7 @@ class GroupDecider {
 
  private:
   struct Ahead {
-    std::int32_t line;
+    TableLine line;
     std::uint32_t checksum;
     std::int32_t index;         // of the bucket
     std::int32_t from;          // the first entry that may match
@@ -103,7 +103,7 @@ class GroupDecider {
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
-  std::int32_t MatchedLine(const Ahead& ahead) const {
+  TableLine MatchedLine(const Ahead& ahead) const {
     return bucket_table.bucket_lines[ahead.index][ahead.from];
   }
 
@@ -133,7 +133,7 @@ class GroupDecider {
   // only appends: the entries before `from` are still the ones the search passed over.
   bool HoldsLine(const Ahead& ahead) {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
-    const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
+    const TableLine* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
     // The line's own text is only looked at once a checksum matches: most lines are new.
     auto equal_text = [&](std::int32_t k) {
@@ -233,7 +233,7 @@ class FilterPass {
     std::fill_n(counts, group_count, 0);
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      const std::string_view line = lines_.Line(static_cast<std::int32_t>(t + 1));
+      const std::string_view line = lines_.Line(t + 1);
       if (line.empty())
         continue;
       const std::uint32_t checksum = LineChecksum(line.data(), line.size());
@@ -262,11 +262,11 @@ class FilterPass {
     std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      if (lines_.Line(static_cast<std::int32_t>(t + 1)).empty())
+      if (lines_.Line(t + 1).empty())
         continue;
       const std::uint32_t checksum = checksums_[t - first];
       entries_[places[GroupOf(FilterBucket(checksum))]++] = {checksum,
-                                                             static_cast<std::int32_t>(t + 1)};
+                                                             static_cast<TableLine>(t + 1)};
     }
   }
 
@@ -284,7 +284,7 @@ class FilterPass {
           continue;
         const Entry entry = entries_[e];
         crowded_.AddBucketEntry(arena, FilterBucket(entry.checksum), entry.checksum, entry.line);
-        marks_.Mark(w, entry.line - 1 - first);
+        marks_.Mark(w, std::int64_t{entry.line} - 1 - first);
       }
     }
   }
@@ -313,7 +313,7 @@ void ClearBucketCounts() {
 
 }  // namespace
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
   ClearBucketCounts();
   std::uint64_t* kept_bits = kept.Reset(lines, lines.Count());
   if (lines.Count() > 0)
@@ -322,7 +322,7 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool&
   return kept.Count();
 }
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept) {
   WorkerPool one_thread(1);
   return FilterDuplicates(lines, kept, one_thread);
 }
@@ -358,7 +358,7 @@ std::int64_t StreamingFilter::Decide(std::int64_t ready, Decided how_many) {
   return decided_;
 }
 
-std::int32_t StreamingFilter::Finish() {
+std::int64_t StreamingFilter::Finish() {
   // The pass's scratch goes before the seal takes its own memory, as in FilterDuplicates.
   pass_.reset();
   kept_.Extend(decided_);
