@@ -38,8 +38,8 @@ class StartWraps {
   // gives lies past `index`.
   std::size_t High(std::int64_t index) const {
     std::size_t high = 0;
-    for (std::int32_t k = 0;
-         k < count_ && index >= first_index_[k].load(std::memory_order_relaxed); ++k)
+    for (std::int32_t k = 0; k < count_ && index >= first_index_[k].load(std::memory_order_relaxed);
+         ++k)
       high += std::size_t{1} << low_bits;
     return high;
   }
