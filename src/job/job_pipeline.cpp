@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
@@ -10,6 +11,7 @@
 #include "text/find_byte.h"
 #include "text/split_text.h"
 #include "text/text_encoding.h"
+#include "text/utf8_check.h"
 
 namespace {
 
@@ -41,27 +43,6 @@ constexpr std::size_t mark_bytes = 3;
 
 constexpr std::size_t no_nul_yet = static_cast<std::size_t>(-1);
 
-// The rare text whose rule only its end could tell: a UTF-8 mark before bytes that are
-// not UTF-8, or a text without a mark that is not UTF-8 and has a CR LF the two-byte
-// rule passes over. The lines split as they came are wrong then, so the split, the
-// filter and the output start again from the bytes in memory, as one piece, in the
-// whole text's `encoding`.
-PipelineResult PassOverWholeText(ByteBuffer text, const TextEncoding& encoding,
-                                 const std::string& output_name, KeptList& kept, FileAccess& files,
-                                 WorkerPool& pool, Stopwatch& filter_time) {
-  PipelineResult result;
-  text.Shrink(encoding.end);
-  result.lines =
-      SplitText(std::move(text), encoding.bom.size(), encoding.line_end, encoding.rule, pool);
-  filter_time.Start();
-  result.kept_count = FilterDuplicates(result.lines, kept, pool);
-  filter_time.Stop();
-  result.output =
-      std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
-  result.output->WriteUpTo(kept, kept.MarkGroups(), kept.storage().text.size());
-  return result;
-}
-
 // One job's pipeline as its thread runs it, from the first bytes that arrive to the last
 // hand-over. Only the job's thread touches the members; the other threads work behind
 // `arriving`, `output` and `pool`. The members are made in the order the job needs them:
@@ -79,6 +60,8 @@ struct Pipeline {
   ArrivingText::State WaitForMark();
   void SplitAsTheTextArrives();
   std::size_t SplitRound();
+  bool NotUtf8SoFar();
+  void StartOverWith(const TextEncoding& settled);
   void SearchForNul();
   void DecideAndHandOver(StreamingFilter::Decided how_many);
   void CreateFilter(bool last);
@@ -98,8 +81,8 @@ struct Pipeline {
   const char* const bytes;
   TextEncoding encoding;
   const bool utf16;
-  const std::size_t begin;
-  LineSplitter splitter;
+  std::size_t begin;
+  std::optional<LineSplitter> splitter;
   const LineList lines;
   std::unique_ptr<StreamingFilter> filter;  // made once lines are there to decide
   std::unique_ptr<StreamedOutput> output;
@@ -107,6 +90,7 @@ struct Pipeline {
   std::size_t text_end = no_nul_yet;
   std::size_t searched;  // for the NUL that ends the text
   std::size_t split_to;
+  std::size_t utf8_before = 0;  // the text before it is UTF-8, as far as it was asked
   bool read_end_told = false;
 };
 
@@ -125,7 +109,7 @@ Pipeline::Pipeline(InputFile& input, const std::string& output_name, KeptList& k
       encoding(EncodingFromMark(bytes, state.arrived)),
       utf16(encoding.rule == SplitRule::whole_units),
       begin(encoding.bom.size()),
-      splitter(*storage, begin, file_size, encoding.line_end, encoding.rule),
+      splitter(std::in_place, *storage, begin, file_size, encoding.line_end, encoding.rule),
       lines(storage),
       output(std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end)),
       filter_time(files),
@@ -149,6 +133,10 @@ ArrivingText::State Pipeline::WaitForMark() {
 void Pipeline::SplitAsTheTextArrives() {
   for (;;) {
     const std::size_t available = SplitRound();
+    if (NotUtf8SoFar()) {
+      StartOverWith(NotUtf8Encoding(encoding));
+      continue;
+    }
     // Caught up with the read, the job would only wait: it decides what it can meanwhile,
     // so that little is left once the last bytes come. Ahead of the job, the read leaves
     // it whole chunks.
@@ -175,8 +163,38 @@ std::size_t Pipeline::SplitRound() {
   SearchForNul();
   const std::size_t available = std::min(state.arrived, text_end);
   split_to = std::min(available, split_to + round_bytes);
-  splitter.Split(split_to, pool);
+  splitter->Split(split_to, pool);
   return available;
+}
+
+// Whether the text split so far, up to its last line end, is not UTF-8 where that
+// settles its rule. Each part is asked once, as the split gets to it; a line end begins
+// no character, so the parts are whole characters.
+bool Pipeline::NotUtf8SoFar() {
+  if (!RuleAsksForUtf8(encoding, splitter->hides_one()))
+    return false;
+  const std::size_t to = storage->Start(lines.Count());
+  if (to <= utf8_before)
+    return false;
+  if (!IsUtf8(bytes + utf8_before, to - utf8_before, pool))
+    return true;
+  utf8_before = to;
+  return false;
+}
+
+// The lines split so far were cut by a rule the text turned out not to have: the split,
+// the filter and the output start over with the `settled` one from the text's first
+// byte, on the bytes already there, while the read goes on. The output's thread goes
+// first, as it reads the kept list; the bar goes on from where it stood.
+void Pipeline::StartOverWith(const TextEncoding& settled) {
+  output.reset();
+  filter.reset();
+  encoding = settled;
+  begin = encoding.bom.size();
+  splitter.emplace(*storage, begin, file_size, encoding.line_end, encoding.rule);
+  output = std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
+  split_to = begin;
+  progress.StartOver();
 }
 
 // Looks for the NUL that ends the text among the bytes that arrived since the last look,
@@ -236,22 +254,17 @@ void Pipeline::ReportProgress(std::int64_t decided) {
 PipelineResult Pipeline::End() {
   if (state.failed)
     return {};
-  const TextEncoding whole = WholeTextEncoding(encoding, std::min(state.arrived, text_end),
-                                               splitter.hides_one(), bytes, pool);
+  const std::size_t end = std::min(state.arrived, text_end);
+  const TextEncoding whole =
+      WholeTextEncoding(encoding, end, splitter->hides_one(), bytes, pool, utf8_before);
   if (whole.rule != encoding.rule) {
-    output.reset();  // first, as its thread reads the kept list
-    filter.reset();
-    storage->starts = ReservedArray<std::uint32_t>();
-    PipelineResult result = PassOverWholeText(std::move(storage->text), whole, output_name, kept,
-                                              files, pool, filter_time);
-    host.StageFinished(JobStage::split);
-    host.StageFinished(JobStage::filter);
-    result.filter_ms = filter_time.total();
-    return result;
+    // Told only by the last line: all of the text is there, and it is split again.
+    StartOverWith(whole);
+    SplitAsTheTextArrives();
   }
   if (whole.EmptyText())
     return {};
-  splitter.Finish(whole.end);
+  splitter->Finish(whole.end);
   host.StageFinished(JobStage::split);
   DecideAndHandOver(StreamingFilter::Decided::all);
   filter_time.Start();

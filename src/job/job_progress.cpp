@@ -38,7 +38,12 @@ void JobProgress::ReportSideBySide(const std::int64_t (&done)[4], const std::int
   Show(static_cast<std::int32_t>(figure));
 }
 
-void JobProgress::Show(std::int32_t figure) {
+void JobProgress::StartOver() {
+  base_ = std::max(reported_, 0);
+}
+
+void JobProgress::Show(std::int32_t stages_figure) {
+  const std::int32_t figure = base_ + (progress_total - base_) * stages_figure / progress_total;
   if (figure <= reported_)
     return;
   reported_ = figure;

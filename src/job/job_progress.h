@@ -24,10 +24,16 @@ class JobProgress {
   // units, in order of JobStage; a total of 0 or less counts as nothing done yet.
   void ReportSideBySide(const std::int64_t (&done)[4], const std::int64_t (&total)[4]);
 
+  // The stages start over from the figure shown, as in a second pass over the text: the
+  // figures reported from here on fill what is left above it, so that the bar goes on
+  // moving and never goes back.
+  void StartOver();
+
  private:
   // Tells the host when the figure rose.
   void Show(std::int32_t figure);
 
   JobHost& host_;
   std::int32_t reported_ = -1;  // the host has heard nothing yet
+  std::int32_t base_ = 0;       // the figure the stages started over from
 };

@@ -61,7 +61,7 @@ void RunJob(JobHost& host, FileAccess& files) {
   host.AppendLog(texts::filter_time + std::to_string(filter_ms) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 
-  if (pass.output->Commit()) {
+  if (pass.output->Commit(progress)) {
     progress.Report(JobStage::write, 1, 1);
     host.StageFinished(JobStage::write);
     host.AppendPathLog(texts::write_done, output_name, texts::write_done_end);

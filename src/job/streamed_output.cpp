@@ -34,7 +34,10 @@ void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_mark_group
     if (written_)
       Put(bom_.data(), bom_.size());
     kept_ = &kept;
-    writer_ = std::thread([this] { WriteAll(); });
+    writer_ = std::thread([this] {
+      WriteAll();
+      TellEnded();
+    });
   }
   {
     std::lock_guard<SystemMutex> lock(mutex_);
@@ -47,16 +50,49 @@ void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_mark_group
   handed_over_.NotifyOne();
 }
 
-bool StreamedOutput::Commit() {
+bool StreamedOutput::Commit(JobProgress& progress) {
   if (!writer_.joinable())
     return false;
+  std::int64_t all_mark_groups = 0;
   {
     std::lock_guard<SystemMutex> lock(mutex_);
     last_handed_over_ = true;
+    all_mark_groups = end_mark_group_;
   }
   handed_over_.NotifyOne();
+  // What is left to write may take long on a slow disk: the progress goes on meanwhile.
+  for (std::int64_t shown = -1;;) {
+    std::int64_t written = 0;
+    bool ended = false;
+    {
+      std::unique_lock<SystemMutex> lock(mutex_);
+      wrote_.Wait(lock, [&] { return writer_ended_ || mark_groups_written() != shown; });
+      written = mark_groups_written();
+      ended = writer_ended_;
+    }
+    progress.Report(JobStage::write, written, all_mark_groups);
+    shown = written;
+    if (ended)
+      break;
+  }
   writer_.join();
   return written_ && file_->Commit();
+}
+
+void StreamedOutput::TellWritten(std::int64_t mark_groups) {
+  {
+    std::lock_guard<SystemMutex> lock(mutex_);
+    mark_groups_written_.store(mark_groups, std::memory_order_relaxed);
+  }
+  wrote_.NotifyOne();
+}
+
+void StreamedOutput::TellEnded() {
+  {
+    std::lock_guard<SystemMutex> lock(mutex_);
+    writer_ended_ = true;
+  }
+  wrote_.NotifyOne();
 }
 
 void StreamedOutput::WriteAll() {
@@ -79,7 +115,6 @@ void StreamedOutput::WriteAll() {
     if (stop_.load())
       return;
     written_to = end_mark_group;
-    mark_groups_written_.store(written_to, std::memory_order_relaxed);
   }
   Flush();
 }
@@ -107,6 +142,7 @@ void StreamedOutput::WriteMarkGroups(std::int64_t first, std::int64_t end, std::
       }
       block_used_ = CopyLine<line_end_size>(line, text_end, line_end, block + block_used_) - block;
     });
+    TellWritten(std::min(end, from + groups_at_a_time));
   }
 }
 

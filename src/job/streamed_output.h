@@ -16,6 +16,7 @@
 #include "base/system_wait.h"
 #include "files/file_access.h"
 #include "filter/line_list.h"
+#include "job/job_progress.h"
 
 class StreamedOutput {
  public:
@@ -34,9 +35,10 @@ class StreamedOutput {
   // this is destroyed, so it stays where it is until then.
   void WriteUpTo(const KeptList& kept, std::int64_t end_mark_group, std::size_t text_there);
 
-  // Waits until every line handed over is written, then puts the output in place. True
-  // only when every step succeeded; called once, after the last hand-over.
-  bool Commit();
+  // Waits until every line handed over is written, telling `progress` how far the write
+  // got meanwhile, then puts the output in place. True only when every step succeeded;
+  // called once, after the last hand-over.
+  bool Commit(JobProgress& progress);
 
   // The mark groups written so far; any thread may ask.
   std::int64_t mark_groups_written() const {
@@ -45,6 +47,8 @@ class StreamedOutput {
 
  private:
   void WriteAll();
+  void TellWritten(std::int64_t mark_groups);
+  void TellEnded();
   template <std::size_t line_end_size>
   void WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there);
   void Put(const char* bytes, std::size_t size);
@@ -64,15 +68,18 @@ class StreamedOutput {
   std::size_t block_used_ = 0;
   bool written_ = true;  // every write so far succeeded
 
-  // Guards what the job's thread hands over, which the writer takes.
+  // Guards what the job's thread hands over, which the writer takes, and the writer's end.
   SystemMutex mutex_;
   SystemCondition handed_over_;  // told at each hand-over and at the last
   std::int64_t end_mark_group_ = 0;
   std::size_t text_there_ = 0;
   bool last_handed_over_ = false;
+  SystemCondition wrote_;  // told as the writer gets on, and at its end
+  bool writer_ended_ = false;
 
-  // No lock: the destructor's stop, which the writer looks at every few mark groups, and
-  // the writer's count for the progress, which orders nothing.
+  // No lock: the destructor's stop, which the writer looks at every few mark groups. The
+  // writer's count for the progress orders nothing; it changes under the mutex, so that
+  // Commit's wait for it misses no change, but may be read without.
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> mark_groups_written_{0};
 

@@ -60,15 +60,25 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
   return encoding;
 }
 
-TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               const char* bytes, WorkerPool& pool) {
+bool RuleAsksForUtf8(const TextEncoding& from_mark, bool hides_one) {
+  return from_mark.bom == utf8_bom ||
+         (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
+}
+
+TextEncoding NotUtf8Encoding(const TextEncoding& from_mark) {
   TextEncoding encoding = from_mark;
+  encoding.bom = {};
+  encoding.rule = SplitRule::two_byte;
+  return encoding;
+}
+
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               const char* bytes, WorkerPool& pool, std::size_t utf8_before) {
+  const std::size_t checked = std::min(utf8_before, end);
+  TextEncoding encoding =
+      RuleAsksForUtf8(from_mark, hides_one) && !IsUtf8(bytes + checked, end - checked, pool)
+          ? NotUtf8Encoding(from_mark)
+          : from_mark;
   encoding.end = end;
-  const bool utf8_mark = from_mark.bom == utf8_bom;
-  const bool asks = utf8_mark || (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
-  if (asks && !IsUtf8(bytes, end, pool)) {
-    encoding.bom = {};
-    encoding.rule = SplitRule::two_byte;
-  }
   return encoding;
 }

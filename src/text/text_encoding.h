@@ -46,6 +46,15 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
 // CR LF that the two-byte rule passes over. Bytes that are not UTF-8 after a UTF-8 mark
 // make the file ANSI text from its first byte on, the mark part of the first line; a
 // text without a mark that is not UTF-8 and hides a CR LF takes the two-byte rule. Else
-// the mark's encoding stands. The pool's workers check a large text in pieces.
+// the mark's encoding stands. The bytes before `utf8_before` are known to be UTF-8, up
+// to the end of a character; the pool's workers check the rest in pieces.
 TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               const char* bytes, WorkerPool& pool);
+                               const char* bytes, WorkerPool& pool, std::size_t utf8_before = 0);
+
+// Whether WholeTextEncoding will ask if the text is UTF-8: after a UTF-8 mark, or without
+// a mark once the split saw a hidden CR LF. A part of the text that is not UTF-8 then
+// settles the rule before the rest is there.
+bool RuleAsksForUtf8(const TextEncoding& from_mark, bool hides_one);
+
+// What WholeTextEncoding settles on when it asked and the text is not UTF-8.
+TextEncoding NotUtf8Encoding(const TextEncoding& from_mark);

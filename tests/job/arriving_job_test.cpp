@@ -189,6 +189,10 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
   Expected not_utf8_at_the_end = ManyChunksExpected();
   ++not_utf8_at_the_end.lines, ++not_utf8_at_the_end.kept;
   not_utf8_at_the_end.output += "\xE4\r\n\xFF\r\n";
+  // Told by the first line: the job starts over while the read goes on.
+  Expected not_utf8_at_the_start = ManyChunksExpected();
+  ++not_utf8_at_the_start.lines, ++not_utf8_at_the_start.kept;
+  not_utf8_at_the_start.output = "\xE4\r\nx\r\n" + not_utf8_at_the_start.output;
   const struct {
     const char* name;
     std::string content;
@@ -204,6 +208,7 @@ TEST_P(ArrivingJobTest, SteppedReadGivesTheWholeTextsResults) {
       {"UTF-16LE", "\xFF\xFE" + Utf16Le(plain) + std::string("\0\0", 2) + Utf16Le("x\r\n")},
       {"many chunks", ManyChunks(), ManyChunksExpected()},
       {"many chunks, then not UTF-8", ManyChunks() + "\xE4\r\n\xFF", not_utf8_at_the_end},
+      {"not UTF-8, then many chunks", "\xE4\r\nx\r\n" + ManyChunks(), not_utf8_at_the_start},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/file_handle.h"
@@ -152,22 +155,58 @@ TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {
   EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
 }
 
-// One thread reads, decides and writes this list in many steps, the stages side by side:
-// the figure moves on with the work, in steps, never in one leap over much of the job.
-TEST_F(RunJobTest, ProgressFollowsTheWork) {
-  const std::string path = folder + "/progress.txt";
+// 35 MB: blocks of reading, chunks of lines.
+std::string ProgressList() {
   std::string content;
-  for (int i = 0; i < 2500000; ++i)  // 35 MB: blocks of reading, chunks of lines
+  for (int i = 0; i < 2500000; ++i)
     content += "line " + std::to_string(i % 2000000) + "\r\n";
-  WriteFileBytes(path, content);
-  RecordingHost host(path, 1);
-  RunJob(host);
-  ASSERT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
-  EXPECT_TRUE(ProgressRunsWhole(host.progress));
-  EXPECT_GE(host.progress.size(), 6u);
-  for (std::size_t i = 1; i < host.progress.size(); ++i)
-    EXPECT_LE(host.progress[i] - host.progress[i - 1], progress_total / 3) << i;
+  return content;
 }
+
+// One thread reads, decides and writes this list in many steps, the stages side by side:
+// the figure moves on with the work, in steps, never in one leap over much of the job;
+// also where the first line tells that the text is not UTF-8 and the job starts over.
+TEST_F(RunJobTest, ProgressFollowsTheWork) {
+  for (const std::string first_line : {"", "\xE4\r\nx\r\n"}) {
+    SCOPED_TRACE(first_line);
+    const std::string path = folder + "/progress.txt";
+    WriteFileBytes(path, first_line + ProgressList());
+    RecordingHost host(path, 1);
+    RunJob(host);
+    ASSERT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
+    EXPECT_TRUE(ProgressRunsWhole(host.progress));
+    EXPECT_GE(host.progress.size(), 6u);
+    for (std::size_t i = 1; i < host.progress.size(); ++i)
+      EXPECT_LE(host.progress[i] - host.progress[i - 1], progress_total / 3) << i;
+  }
+}
+
+// A host that tells another thread when the job logged a line and showed a figure.
+class WatchedLogHost final : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  void AppendLog(const std::string& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RecordingHost::AppendLog(message);
+    changed_.notify_all();
+  }
+  void Progress(std::int32_t done) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RecordingHost::Progress(done);
+    if (!log.empty() && log.back() == texts::write_started)
+      ++figures_since_write_started;
+  }
+  void WaitForWriteStarted() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(
+        lock, [&] { return std::find(log.begin(), log.end(), texts::write_started) != log.end(); });
+  }
+  int figures_since_write_started = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
 
 // The system's file access, with an output file that fails where it is told to, and a
 // look at the disk before each write.
@@ -246,6 +285,25 @@ TEST_P(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
     EXPECT_EQ(ReadFileBytes(output), "earlier\r\n");
     EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
   }
+}
+
+// Writes that begin only once the job is done with all but the write: the bar goes on
+// moving while the job waits for the rest of the output.
+TEST_P(RunJobTest, ProgressGoesOnWhileTheLastLinesAreWritten) {
+  const std::string path = folder + "/last_lines.txt";
+  WriteFileBytes(path, ProgressList());
+  WatchedLogHost host(path, GetParam());
+  ScriptedFiles files;
+  // The job's own thread writes the byte-order mark (none here) as the output begins.
+  const std::thread::id job_thread = std::this_thread::get_id();
+  files.before_write = [&] {
+    if (std::this_thread::get_id() != job_thread)
+      host.WaitForWriteStarted();
+  };
+  RunJob(host, files);
+  ASSERT_EQ(host.log.back(), texts::write_done + path + "_OK.txt...");
+  EXPECT_TRUE(ProgressRunsWhole(host.progress));
+  EXPECT_GE(host.figures_since_write_started, 3);
 }
 
 // What a process killed at any moment of the write leaves: the earlier output, whole.
