@@ -37,7 +37,7 @@ class InputFile {
  public:
   virtual ~InputFile() = default;
 
-  // The file's size when it was opened, more than 0 and less than refused_file_size.
+  // The file's size when it was opened, more than 0.
   virtual std::int64_t Size() const = 0;
 
   // Reads into `bytes` from the file's `offset` up to `size` bytes; returns how many
@@ -52,9 +52,9 @@ class InputFile {
 // or an empty buffer when the memory cannot be had or a read fails.
 ByteBuffer ReadWhole(InputFile& input);
 
-// The smallest file size that the job refuses to read: 2 GiB. Every position in the
-// text, and so every line start and count, then fits in 31 bits.
-constexpr std::int64_t refused_file_size = std::int64_t{1} << 31;
+// The most bytes one read call asks for: a single ReadFile or read of more than 2 GiB is
+// refused or cut short by some systems, and a DWORD holds less than 4 GiB.
+constexpr std::int64_t most_bytes_per_read = std::int64_t{1} << 30;
 
 class FileAccess {
  public:
@@ -62,7 +62,7 @@ class FileAccess {
 
   // The file's bytes, or an empty buffer when the path is empty, the file cannot be
   // opened (missing, no access, held open for writing by another handle), its size is
-  // 0 or refused_file_size or more, the memory cannot be obtained, or reading fails. A
+  // 0, the memory cannot be obtained, or reading fails. A
   // short read gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 

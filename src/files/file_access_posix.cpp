@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -92,7 +93,9 @@ class PosixInput final : public InputFile {
   std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
     std::int64_t filled = 0;
     while (filled < size) {
-      const ssize_t got = pread(file_.get(), bytes + filled, size - filled, offset + filled);
+      const ssize_t got = pread(
+          file_.get(), bytes + filled,
+          static_cast<std::size_t>(std::min(size - filled, most_bytes_per_read)), offset + filled);
       if (got < 0 && errno == EINTR)
         continue;
       if (got < 0)
@@ -116,10 +119,8 @@ std::unique_ptr<PosixInput> Open(const std::string& path) {
   if (!file.valid())
     return nullptr;
   struct stat status;
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-      status.st_size >= refused_file_size) {
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
     return nullptr;
-  }
   return std::make_unique<PosixInput>(std::move(file), status.st_size);
 }
 

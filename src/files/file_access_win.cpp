@@ -159,7 +159,8 @@ std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_
     at.Offset = static_cast<DWORD>(offset + filled);
     at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
     DWORD got = 0;
-    if (!ReadFile(handle, bytes + filled, static_cast<DWORD>(count - filled), &got, &at)) {
+    const auto ask = static_cast<DWORD>(std::min(count - filled, most_bytes_per_read));
+    if (!ReadFile(handle, bytes + filled, ask, &got, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF)
         break;
       return -1;
@@ -194,10 +195,8 @@ std::unique_ptr<Win32Input> Open(const std::string& path) {
   if (!file.valid())
     return nullptr;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
-      size.QuadPart >= refused_file_size) {
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0)
     return nullptr;
-  }
   return std::make_unique<Win32Input>(std::move(file), size.QuadPart);
 }
 

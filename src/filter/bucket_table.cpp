@@ -6,7 +6,7 @@ BucketTable bucket_table;
 
 void AllocateBucketTable() {
   bucket_table.bucket_checksums.reset(new std::uint32_t*[bucket_count]());
-  bucket_table.bucket_lines.reset(new std::int32_t*[bucket_count]());
+  bucket_table.bucket_lines.reset(new TableLine*[bucket_count]());
   bucket_table.bucket_counts.reset(new std::int32_t[bucket_count]());
   bucket_table.bucket_capacities.reset(new std::int32_t[bucket_count]());
 }
@@ -18,7 +18,7 @@ void InitBucketStorage() {
     ReleaseBucketArray(bucket_table.bucket_checksums[i]);
     ReleaseBucketArray(bucket_table.bucket_lines[i]);
     bucket_table.bucket_checksums[i] = arena.Allocate(first_capacity);
-    bucket_table.bucket_lines[i] = reinterpret_cast<std::int32_t*>(arena.Allocate(first_capacity));
+    bucket_table.bucket_lines[i] = reinterpret_cast<TableLine*>(arena.Allocate(first_capacity));
     bucket_table.bucket_capacities[i] = first_capacity;
   }
 }
@@ -44,7 +44,7 @@ void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32
 }  // namespace
 
 void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
-                    std::int32_t line_number) {
+                    TableLine line_number) {
   const std::int32_t i = BucketIndex(bucket);
   const std::int32_t count = ++bucket_table.bucket_counts[i];
   std::int32_t& capacity = bucket_table.bucket_capacities[i];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "filter/bucket_storage.h"
@@ -15,11 +16,16 @@ constexpr std::int32_t bucket_count = 65536;
 constexpr std::int32_t first_capacity = 20;
 constexpr std::int32_t capacity_step = 50;
 
+// A line number as the buckets keep it: 4 bytes, so a list the table serves holds at
+// most most_table_lines lines.
+using TableLine = std::uint32_t;
+constexpr std::int64_t most_table_lines = std::numeric_limits<TableLine>::max();
+
 struct BucketTable {
   // Indexed by bucket number - 1 (see BucketIndex); each entry of the first two refers
   // to the bucket's own array of bucket_capacities entries.
   std::unique_ptr<std::uint32_t*[]> bucket_checksums;
-  std::unique_ptr<std::int32_t*[]> bucket_lines;
+  std::unique_ptr<TableLine*[]> bucket_lines;
   std::unique_ptr<std::int32_t[]> bucket_counts;
   std::unique_ptr<std::int32_t[]> bucket_capacities;
 };
@@ -46,4 +52,4 @@ void ReleaseBucketTable();
 // passes the capacity; entries already stored keep their positions and values. Grown
 // arrays come from the calling thread's arena.
 void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
-                    std::int32_t line_number);
+                    TableLine line_number);

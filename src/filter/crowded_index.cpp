@@ -3,7 +3,7 @@
 #include "filter/bucket_table.h"
 #include "filter/line_list.h"
 
-void CrowdedIndex::CatchUp(const LineStorage& lines, const std::int32_t* line_numbers,
+void CrowdedIndex::CatchUp(const LineStorage& lines, const TableLine* line_numbers,
                            std::int32_t count) {
   for (auto position = static_cast<std::int32_t>(hashes_.size()); position < count; ++position)
     Add(lines.Line(line_numbers[position]));
@@ -51,7 +51,7 @@ const CrowdedIndex* CrowdedIndexes::AfterCollision(std::int32_t bucket_index, st
 }
 
 void CrowdedIndexes::AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
-                                    std::int32_t line_number) {
+                                    TableLine line_number) {
   ::AddBucketEntry(arena, bucket, checksum, line_number);
   const std::int32_t bucket_index = BucketIndex(bucket);
   const std::int32_t count = bucket_table.bucket_counts[bucket_index];

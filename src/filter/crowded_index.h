@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filter/bucket_table.h"
 #include "filter/text_hash.h"
 
 class BucketArena;
@@ -36,7 +37,7 @@ class CrowdedIndex {
 
   // Indexes the bucket's entries from the first one not yet indexed up to `count`, whose
   // lines are `line_numbers` in `lines`.
-  void CatchUp(const LineStorage& lines, const std::int32_t* line_numbers, std::int32_t count);
+  void CatchUp(const LineStorage& lines, const TableLine* line_numbers, std::int32_t count);
 
   // Calls visit(position) for each indexed entry whose checksum equals `checksum` and
   // whose text hashes as `text` does, until one returns true; returns whether one did.
@@ -90,7 +91,7 @@ class CrowdedIndexes {
   // bucket's index always holds every entry: indexes the new one, or the whole bucket
   // once it has just become crowded.
   void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
-                      std::int32_t line_number);
+                      TableLine line_number);
 
  private:
   const CrowdedIndex& UpToDate(std::int32_t bucket_index, std::int32_t count);

@@ -65,7 +65,7 @@ inline std::int32_t GroupOf(std::int32_t bucket) {
 
 struct Entry {
   std::uint32_t checksum;
-  std::int32_t line;  // 1-based
+  TableLine line;  // 1-based
 };
 
 // The lines of a group, decided in input order with a look-ahead: a line's bucket is
@@ -108,7 +108,7 @@ class GroupDecider {
 
  private:
   struct Ahead {
-    std::int32_t line = 0;
+    TableLine line = 0;
     std::uint32_t checksum = 0;
     std::int32_t index = 0;  // of the bucket
     // The first entry with the checksum when searched, or -1, as for lines past the
@@ -118,7 +118,7 @@ class GroupDecider {
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
-  std::int32_t MatchedLine(const Ahead& ahead) const {
+  TableLine MatchedLine(const Ahead& ahead) const {
     return bucket_table.bucket_lines[ahead.index][ahead.matched];
   }
 
@@ -144,7 +144,7 @@ class GroupDecider {
   // does not stop the search.
   bool HoldsLine(const Ahead& ahead) {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
-    const std::int32_t* line_numbers = bucket_table.bucket_lines[ahead.index];
+    const TableLine* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
     // The line's own text is only looked at once a checksum matches: most lines are new.
     auto equal_text = [&](std::int32_t k) {
@@ -247,7 +247,7 @@ class FilterPass {
     std::fill_n(counts, group_count, 0);
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      const std::string_view line = lines_.Line(static_cast<std::int32_t>(t + 1));
+      const std::string_view line = lines_.Line(t + 1);
       if (line.empty())
         continue;
       const std::uint32_t checksum = LineChecksum(line.data(), line.size());
@@ -276,11 +276,11 @@ class FilterPass {
     std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      if (lines_.Line(static_cast<std::int32_t>(t + 1)).empty())
+      if (lines_.Line(t + 1).empty())
         continue;
       const std::uint32_t checksum = checksums_[t - first];
       entries_[places[GroupOf(FilterBucket(checksum))]++] = {checksum,
-                                                             static_cast<std::int32_t>(t + 1)};
+                                                             static_cast<TableLine>(t + 1)};
     }
   }
 
@@ -303,7 +303,7 @@ class FilterPass {
         crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
         const std::int32_t index = BucketIndex(bucket);
         lookup.Added(index, bucket_table.bucket_counts[index] - 1, entry.checksum);
-        marks_.Mark(w, entry.line - 1 - first);
+        marks_.Mark(w, std::int64_t{entry.line} - 1 - first);
       }
     }
   }
@@ -333,7 +333,7 @@ void ClearBucketCounts() {
 
 }  // namespace
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
   ClearBucketCounts();
   std::uint64_t* kept_bits = kept.Reset(lines, lines.Count());
   if (lines.Count() > 0)
@@ -342,7 +342,7 @@ std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool&
   return kept.Count();
 }
 
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept) {
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept) {
   WorkerPool one_thread(1);
   return FilterDuplicates(lines, kept, one_thread);
 }
@@ -378,7 +378,7 @@ std::int64_t StreamingFilter::Decide(std::int64_t ready, Decided how_many) {
   return decided_;
 }
 
-std::int32_t StreamingFilter::Finish() {
+std::int64_t StreamingFilter::Finish() {
   // The pass's scratch goes before the seal takes its own memory, as in FilterDuplicates.
   pass_.reset();
   kept_.Extend(decided_);

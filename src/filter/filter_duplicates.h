@@ -16,13 +16,13 @@ std::int32_t FilterBucket(std::uint32_t checksum);
 
 // Empties `kept`, then fills it with the lines of `lines` that are neither empty nor
 // byte-for-byte equal to an earlier line. Returns their number, which equals
-// kept.Count(). Needs BuildCrcTable and InitBucketStorage to have run. The bucket table
-// is left entry for entry as one thread taking the lines in order leaves it, whatever
-// the number of workers.
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool);
+// kept.Count(). `lines` holds at most most_table_lines lines. Needs BuildCrcTable and
+// InitBucketStorage to have run. The bucket table is left entry for entry as one thread
+// taking the lines in order leaves it, whatever the number of workers.
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool);
 
 // The same on the calling thread alone.
-std::int32_t FilterDuplicates(const LineList& lines, KeptList& kept);
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept);
 
 class FilterPass;
 
@@ -52,7 +52,7 @@ class StreamingFilter {
 
   // Once every line is decided: seals `kept` and returns its count. The pass ends here:
   // its memory goes back, and nothing more is decided.
-  std::int32_t Finish();
+  std::int64_t Finish();
 
  private:
   const LineStorage& lines_;

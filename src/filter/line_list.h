@@ -16,11 +16,12 @@
 #include "base/bits.h"
 #include "base/byte_buffer.h"
 #include "base/reserved_array.h"
+#include "filter/start_wraps.h"
 
 class WorkerPool;
 
-// A text cut into lines: line i (0-based here) runs from starts[i] up to the separator
-// that ends it, which is separator_length bytes before starts[i + 1]. The last start is
+// A text cut into lines: line i (0-based here) runs from Start(i) up to the separator
+// that ends it, which is separator_length bytes before Start(i + 1). The last start is
 // where a line after the end of the text would begin.
 //
 // Who touches it while the job's pipeline fills it (job/job_pipeline.h says which thread
@@ -35,6 +36,8 @@ class WorkerPool;
 //                    split round its workers,      lines counted; the output's writer, for
 //                    each a range of its own,      the lines of the mark groups handed to
 //                    only past the lines counted   it
+//   wraps            the job's thread, each once,  every reader of a start, for the starts
+//                    before the starts it covers   counted
 //   line_count       the job's thread              the job's thread
 //   KeptList's bits  the filter's workers, each    the output's writer, for the mark
 //                    mark group by one, past       groups handed to it; the seal, once
@@ -45,17 +48,21 @@ class WorkerPool;
 // handed over stays valid while later lines are added.
 struct LineStorage {
   ByteBuffer text;
-  // line_count + 1 of them, or none; room for more while a split adds lines.
+  // line_count + 1 of them, or none; room for more while a split adds lines. Their low
+  // 32 bits: Start gives the whole position.
   ReservedArray<std::uint32_t> starts;
-  std::int32_t line_count = 0;
+  StartWraps wraps;
+  std::int64_t line_count = 0;
   std::uint32_t separator_length = 0;
 
-  std::int32_t Count() const { return line_count; }
+  std::int64_t Count() const { return line_count; }
+
+  std::size_t Start(std::int64_t index) const { return starts[index] + wraps.High(index); }
 
   // The only place where a 1-based line number turns into a position.
-  std::string_view Line(std::int32_t number) const {
-    const std::uint32_t begin = starts[number - 1];
-    const std::uint32_t end = starts[number] - separator_length;
+  std::string_view Line(std::int64_t number) const {
+    const std::size_t begin = Start(number - 1);
+    const std::size_t end = Start(number) - separator_length;
     return {text.data() + begin, end - begin};
   }
 };
@@ -65,8 +72,8 @@ class LineList {
   LineList() = default;
   explicit LineList(std::shared_ptr<const LineStorage> storage) : storage_(std::move(storage)) {}
 
-  std::int32_t Count() const { return storage_ ? storage_->Count() : 0; }
-  std::string_view Line(std::int32_t number) const { return storage_->Line(number); }
+  std::int64_t Count() const { return storage_ ? storage_->Count() : 0; }
+  std::string_view Line(std::int64_t number) const { return storage_->Line(number); }
   const std::shared_ptr<const LineStorage>& storage() const { return storage_; }
 
  private:
@@ -93,10 +100,10 @@ class KeptList {
   // Counts the kept lines once every line is decided; Count and Line need it.
   void Seal(WorkerPool& pool);
 
-  std::int32_t Count() const { return count_; }
+  std::int64_t Count() const { return count_; }
 
   // The number-th kept line (1-based); finding it takes a binary search.
-  std::string_view Line(std::int32_t number) const;
+  std::string_view Line(std::int64_t number) const;
 
   // The kept lines in input order, a range of mark groups at a time, for whoever reads
   // them all. MarkGroups() is those extended so far; it belongs to the thread that
@@ -106,7 +113,7 @@ class KeptList {
   void ForEach(std::int64_t first_group, std::int64_t end_group, Visit visit) const {
     for (std::int64_t g = first_group; g < end_group; ++g) {
       for (std::uint64_t bits = bits_[g]; bits != 0; bits &= bits - 1)
-        visit(static_cast<std::int32_t>(g * mark_group_lines + LowestBit(bits) + 1));
+        visit(g * mark_group_lines + LowestBit(bits) + 1);
     }
   }
   const LineStorage& storage() const { return *storage_; }
@@ -115,6 +122,6 @@ class KeptList {
   std::shared_ptr<const LineStorage> storage_;
   ReservedArray<std::uint64_t> bits_;      // a mark group each; room for Reset's most lines
   std::int64_t mark_groups_ = 0;           // of bits_ extended so far
-  std::vector<std::int32_t> kept_before_;  // one more than mark_groups_
-  std::int32_t count_ = 0;
+  std::vector<std::int64_t> kept_before_;  // one more than mark_groups_
+  std::int64_t count_ = 0;
 };

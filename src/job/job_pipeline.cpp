@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/worker_pool.h"
+#include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
 #include "job/arriving_text.h"
 #include "text/find_byte.h"
@@ -265,6 +266,11 @@ PipelineResult Pipeline::End() {
 }
 
 }  // namespace
+
+bool PipelineTakes(std::int64_t size) {
+  // CR LF is the shortest line end, so it gives the most lines.
+  return LineSplitter::MostLines(static_cast<std::size_t>(size), crlf) <= most_table_lines;
+}
 
 PipelineResult RunPipeline(InputFile& input, const std::string& output_name, KeptList& kept,
                            FileAccess& files, WorkerPool& pool, JobHost& host,

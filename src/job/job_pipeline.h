@@ -43,11 +43,15 @@ struct PipelineResult {
   // The lines of the text; none when the read failed, memory for the text was short, or
   // it holds no text. A file that came shorter than its size is the bytes that came.
   LineList lines;
-  std::int32_t kept_count = 0;
+  std::int64_t kept_count = 0;
   std::uint32_t filter_ms = 0;  // what the filter's own work took, in FileAccess's ticks
   // Every kept line is handed over; Commit puts the output in place.
   std::unique_ptr<StreamedOutput> output;
 };
+
+// Whether the pipeline can take a file of `size` bytes: whether the most lines it could
+// hold can all be numbered in the bucket table.
+bool PipelineTakes(std::int64_t size);
 
 // Reads `input`, keeping the lines in `kept`; the output is `output_name`. Tells `host`
 // when the read, the split and the filter ended. `kept` must stay where it is, neither

@@ -1,6 +1,6 @@
 #include "job/run_job.h"
 
-#include <cstdio>
+#include <string>
 
 #include "base/worker_pool.h"
 #include "job/job_pipeline.h"
@@ -18,10 +18,8 @@ void ReleaseJobState() {
 
 namespace {
 
-std::string WithNumber(const char* text, std::int32_t number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-  return std::string(text) + digits;
+std::string WithNumber(const char* text, std::int64_t number) {
+  return std::string(text) + std::to_string(number);
 }
 
 }  // namespace
@@ -42,7 +40,7 @@ void RunJob(JobHost& host, FileAccess& files) {
   std::unique_ptr<InputFile> input = files.OpenInput(InputPath);
   KeptList kept;
   PipelineResult pass;
-  if (input != nullptr)
+  if (input != nullptr && PipelineTakes(input->Size()))
     pass = RunPipeline(*input, output_name, kept, files, pool, host, progress);
   input.reset();
   if (pass.lines.Count() == 0) {

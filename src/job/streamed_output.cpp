@@ -94,7 +94,7 @@ void StreamedOutput::WriteMarkGroups(std::int64_t first, std::int64_t end, std::
   constexpr std::int64_t groups_at_a_time = 1024;
   for (std::int64_t from = first; from < end && written_ && !stop_.load();
        from += groups_at_a_time) {
-    kept_->ForEach(from, std::min(end, from + groups_at_a_time), [&](std::int32_t number) {
+    kept_->ForEach(from, std::min(end, from + groups_at_a_time), [&](std::int64_t number) {
       const std::string_view line = lines.Line(number);
       if (block_used_ + line.size() + line_end_size > output_block_bytes) {
         Flush();

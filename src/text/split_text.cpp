@@ -72,7 +72,7 @@ bool SplitBySearch(const char* text, std::size_t size, std::string_view separato
     }
     if (counts) {
       from = q + length;
-      ends.push_back(static_cast<std::uint32_t>(from));
+      ends.push_back(from);
     } else {
       from = q + 1;
     }
@@ -129,16 +129,16 @@ std::int64_t CountPairs(const char* text, std::size_t from, std::size_t to, char
 struct EndCount {
   std::int64_t count = 0;
 
-  void push_back(std::uint32_t) { ++count; }
+  void push_back(std::size_t) { ++count; }
 };
 
 // Writes the ends the search finds from `at` on, each moved by `offset`, into room that
-// is there already.
+// is there already: their low bits, as the starts keep them.
 struct EndsAt {
   std::uint32_t* at;
-  std::uint32_t offset;
+  std::size_t offset;
 
-  void push_back(std::uint32_t end) { *at++ = end + offset; }
+  void push_back(std::size_t end) { *at++ = static_cast<std::uint32_t>(end + offset); }
 };
 
 }  // namespace
@@ -161,19 +161,43 @@ LineSplitter::LineSplitter(LineStorage& storage, std::size_t begin, std::size_t 
   PreferLargePages(storage.starts.data(), static_cast<std::size_t>(most) * sizeof(std::uint32_t));
   storage.starts.Grow(1);
   storage.starts[0] = static_cast<std::uint32_t>(begin);
+  // The last start stands a separator past the text's end.
+  storage.wraps = StartWraps(most_end + separator.size() + 1);
 }
 
 void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   if (available <= begin_)
     return;
   const std::size_t length = separator_.size();
-  const char* bytes = storage_.text.data() + begin_;
   const std::size_t size = available - begin_;
   if (size < length)
     return;
   const std::size_t last = size - length + 1;  // past the last candidate that is all there
-  if (next_ >= last)
-    return;
+  // No round takes starts on both sides of a multiple of 4 GiB, so that the wraps reached
+  // before a round give the high bits of every start it finds.
+  while (next_ < last) {
+    for (; wraps_reached_ < storage_.wraps.Count() && next_ >= WrapCandidate(wraps_reached_);
+         ++wraps_reached_)
+      storage_.wraps.Reach(wraps_reached_, storage_.line_count + 1);
+    const std::size_t to = wraps_reached_ < storage_.wraps.Count()
+                               ? std::min(last, WrapCandidate(wraps_reached_))
+                               : last;
+    SplitRound(size, to, available >= most_end_ && to == last, pool);
+  }
+}
+
+std::size_t LineSplitter::WrapPosition(std::int32_t wrap) {
+  return (static_cast<std::size_t>(wrap) + 1) << StartWraps::low_bits;
+}
+
+std::size_t LineSplitter::WrapCandidate(std::int32_t wrap) const {
+  // A separator found at this candidate or later ends at the wrap's position or past it.
+  return WrapPosition(wrap) - separator_.size() - begin_;
+}
+
+void LineSplitter::SplitRound(std::size_t size, std::size_t last, bool final_round,
+                              WorkerPool& pool) {
+  const char* bytes = storage_.text.data() + begin_;
   // Small increments are not worth a second worker.
   constexpr std::size_t least_piece = 256 << 10;
   const auto pieces = static_cast<std::int32_t>(
@@ -203,12 +227,12 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
     first[w + 1] += first[w];
   // Grown before the workers write, in place (see LineStorage). With the text's last
   // byte there, only the last line's start may follow.
-  if (available >= most_end_)
+  if (final_round)
     storage_.starts.GrowToFinalSize(first[pieces] + 1);
   else
     storage_.starts.Grow(first[pieces]);
   std::uint32_t* starts = storage_.starts.data();
-  const auto offset = static_cast<std::uint32_t>(begin_);
+  const std::size_t offset = begin_;
   std::vector<char> hides(pieces, 0);
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
@@ -220,8 +244,8 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   });
   hides_one_ = hides_one_ || std::find(hides.begin(), hides.end(), 1) != hides.end();
   if (first[pieces] > first[0])
-    last_end_ = starts[first[pieces] - 1] - offset;
-  storage_.line_count = static_cast<std::int32_t>(first[pieces] - 1);
+    last_end_ = storage_.Start(first[pieces] - 1) - offset;
+  storage_.line_count = first[pieces] - 1;
   next_ = std::max<std::size_t>(last, last_end_);
 }
 
@@ -229,8 +253,12 @@ void LineSplitter::Finish(std::size_t end) {
   // The bytes after the last separator make the last line, if there are any; the start
   // after it stands where a separator would begin past the end.
   if (end > begin_ + last_end_) {
+    const std::size_t start = end + separator_.size();
+    for (; wraps_reached_ < storage_.wraps.Count() && start >= WrapPosition(wraps_reached_);
+         ++wraps_reached_)
+      storage_.wraps.Reach(wraps_reached_, storage_.line_count + 1);
     storage_.starts.Grow(storage_.line_count + 2);
-    storage_.starts[storage_.line_count + 1] = static_cast<std::uint32_t>(end + separator_.size());
+    storage_.starts[storage_.line_count + 1] = static_cast<std::uint32_t>(start);
     ++storage_.line_count;
   }
 }

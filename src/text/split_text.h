@@ -65,13 +65,20 @@ class LineSplitter {
   bool hides_one() const { return hides_one_; }
 
  private:
+  static std::size_t WrapPosition(std::int32_t wrap);
+  std::size_t WrapCandidate(std::int32_t wrap) const;
+  // Finds the separators that begin at candidates [next_, last) of the text's first
+  // `size` bytes; the final round also fixes the starts' room at its size.
+  void SplitRound(std::size_t size, std::size_t last, bool final_round, WorkerPool& pool);
+
   LineStorage& storage_;
   const std::size_t begin_;
   const std::size_t most_end_;
   const std::string_view separator_;
   const SplitRule rule_;
-  std::size_t next_ = 0;        // the first candidate not searched yet, from the text's begin
-  std::uint32_t last_end_ = 0;  // of the last separator found, from the text's begin
+  std::size_t next_ = 0;      // the first candidate not searched yet, from the text's begin
+  std::size_t last_end_ = 0;  // of the last separator found, from the text's begin
+  std::int32_t wraps_reached_ = 0;
   bool hides_one_ = false;
 };
 

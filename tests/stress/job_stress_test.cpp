@@ -1,6 +1,6 @@
-// The job at its limits, natively and (as a Windows build) under Wine: the largest file it
-// takes, files too large to take, a disk that fills up during the write, and (natively)
-// the benchmark tool killed during the write. Slow; run by `make stress`, not `make test`.
+// The job at its limits, natively and (as a Windows build) under Wine: a file past 4 GiB
+// in memory, a disk that fills up during the write, and (natively) the benchmark tool
+// killed during the write. Slow; run by `make stress`, not `make test`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,25 +83,6 @@ void WriteWordList(const std::string& path, std::uint64_t size, std::uint64_t se
   ASSERT_TRUE(writer.Close());
 }
 
-// A file of `size` bytes whose text is "a\r\nb\r\n" and the rest a hole: read, it would
-// give a job of two lines.
-bool MakeSparseFile(const std::string& path, std::uint64_t size) {
-  const char text[] = "a\r\nb\r\n";
-#ifdef _WIN32
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  return file.valid() && WriteFile(file.get(), text, sizeof text - 1, &written, nullptr) &&
-         SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
-#else
-  FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  return file.valid() && write(file.get(), text, sizeof text - 1) == sizeof text - 1 &&
-         ftruncate(file.get(), static_cast<off_t>(size)) == 0;
-#endif
-}
-
 // Free bytes and size of the file system that holds `folder`.
 struct DiskSpace {
   std::uint64_t free = 0, total = 0;
@@ -167,10 +148,15 @@ struct ReferenceResult {
 ReferenceResult CheckAgainstReference(const std::string& input, const std::string& output) {
   ReferenceResult result;
   std::vector<char> text(FileSize(input));
+  // A gigabyte a call: some C libraries read no more than 4 GiB in one.
+  std::size_t filled = 0;
   if (std::FILE* file = std::fopen(input.c_str(), "rb")) {
-    text.resize(std::fread(text.data(), 1, text.size(), file));
+    for (std::size_t got = 1; got > 0 && filled < text.size(); filled += got)
+      got = std::fread(text.data() + filled, 1,
+                       std::min(text.size() - filled, std::size_t{1} << 30), file);
     std::fclose(file);
   }
+  text.resize(filled);
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text.resize(static_cast<const char*>(nul) - text.data());
   const std::size_t n = text.size();
@@ -192,7 +178,8 @@ ReferenceResult CheckAgainstReference(const std::string& input, const std::strin
   };
   for_each_line([&](std::size_t, std::size_t) { ++result.lines; });
 
-  // Open addressing over (start << 32 | length); all ones is a free slot.
+  // Open addressing over (start << 24 | length), the word lists' lines being shorter than
+  // 2^24 bytes; all ones is a free slot.
   std::size_t capacity = 1;
   while (capacity < static_cast<std::size_t>(result.lines) + result.lines / 4 + 1)
     capacity <<= 1;
@@ -228,19 +215,20 @@ ReferenceResult CheckAgainstReference(const std::string& input, const std::strin
   for_each_line([&](std::size_t start, std::size_t length) {
     if (length == 0)
       return;
+    EXPECT_LT(length, std::size_t{1} << 24) << "a line too long for the reference's slots";
     std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
     for (std::size_t i = 0; i < length; ++i)
       hash = (hash ^ static_cast<unsigned char>(text[start + i])) * 0x100000001B3ull;
     for (std::size_t slot = hash & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
       if (slots[slot] == ~0ull) {
-        slots[slot] = (static_cast<std::uint64_t>(start) << 32) | length;
+        slots[slot] = (static_cast<std::uint64_t>(start) << 24) | length;
         ++result.kept;
         expect_bytes(text.data() + start, length);
         expect_bytes("\r\n", 2);
         return;
       }
-      const std::size_t other = static_cast<std::size_t>(slots[slot] >> 32);
-      if ((slots[slot] & 0xFFFFFFFFu) == length &&
+      const std::size_t other = static_cast<std::size_t>(slots[slot] >> 24);
+      if ((slots[slot] & 0xFFFFFFu) == length &&
           std::memcmp(text.data() + other, text.data() + start, length) == 0) {
         return;
       }
@@ -255,70 +243,15 @@ ReferenceResult CheckAgainstReference(const std::string& input, const std::strin
   return result;
 }
 
-// First, so that nothing read before blurs the counters: 2 GiB and more is refused from
-// the size alone, before any byte is read or the buffer is obtained.
-TEST_F(JobStressTest, FilesOf2GiBAndMoreAreRefusedUnread) {
-  const struct {
-    const char* name;
-    std::uint64_t size;
-  } cases[] = {
-      {"2^31 bytes", 0x80000000ull},
-      {"4 GiB", 0x100000000ull},
-      {"over 4 GiB", 0x100000000ull + 0x80000000ull + 6},
-  };
-  // The job's pool of one thread per processor reserves address space for each helper
-  // thread (its stack; natively also the allocator's arena of each thread), which stays
-  // with the process's peak. One such pool first: then the peak's growth during a refusal
-  // is what the refusal adds beyond its pool, and a buffer of the file's size would show.
-  const ProcessCounters before_pool = ReadProcessCounters();
-  std::int32_t threads = 0;
-  {
-    WorkerPool pool(0);
-    threads = pool.size();
-    pool.Run([](std::int32_t) {});
-  }
-  const std::uint64_t pool_growth = ReadProcessCounters().peak_virtual - before_pool.peak_virtual;
-  ReportFigure("refused: peak virtual memory growth of the job's pool of " +
-                   std::to_string(threads) + " threads",
-               Mebibytes(pool_growth) + ", " + Mebibytes(pool_growth / std::max(threads - 1, 1)) +
-                   " per helper thread");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = File("too_large.txt");
-    ASSERT_TRUE(MakeSparseFile(path, c.size));
-    ASSERT_EQ(FileSize(path), c.size);
-    RemoveFile(path + "_OK.txt");
-    RecordingHost host(path);
-    const ProcessCounters before = ReadProcessCounters();
-    const Clock::time_point start = Clock::now();
-    RunJob(host);
-    const double ms = MillisecondsSince(start);
-    const ProcessCounters after = ReadProcessCounters();
-    EXPECT_EQ(host.log, std::vector<std::string>{texts::empty_file});
-    EXPECT_FALSE(FileExists(path + "_OK.txt"));
-    EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
-    ASSERT_TRUE(before.valid && after.valid);
-    // The counters' own reading is a few kilobytes.
-    EXPECT_LT(after.read_bytes - before.read_bytes, 1u << 20) << "the file was read";
-    // Beyond the pool: the job's small allocations, not the file's buffer.
-    EXPECT_LT(after.peak_virtual - before.peak_virtual, 64u << 20) << "its buffer was obtained";
-    const std::string figure = std::string("refused ") + c.name;
-    ReportFigure(figure + ": time", Milliseconds(ms));
-    ReportFigure(figure + ": bytes read", std::to_string(after.read_bytes - before.read_bytes));
-    ReportFigure(figure + ": peak virtual memory growth beyond the pool's",
-                 Mebibytes(after.peak_virtual - before.peak_virtual));
-    RemoveFile(path);
-  }
-}
-
-TEST_F(JobStressTest, AFileOfTheLargestSizeIsProcessedCompletely) {
-  const std::uint64_t size = 0x7FFFFFFF;  // 2^31 - 1
-  const std::string path = File("largest.txt");
+// Past 4 GiB, where the line starts wrap around their 32 bits.
+TEST_F(JobStressTest, AFilePastFourGiBIsProcessedCompletely) {
+  const std::uint64_t size = 0x120000007;  // 4.5 GiB and a few bytes
+  const std::string path = File("past_4_gib.txt");
   const std::string output = path + "_OK.txt";
   const Clock::time_point made = Clock::now();
   WriteWordList(path, size, 2024);
   ASSERT_EQ(FileSize(path), size);
-  ReportFigure("largest file: making it", Milliseconds(MillisecondsSince(made)));
+  ReportFigure("past 4 GiB: making it", Milliseconds(MillisecondsSince(made)));
   RemoveFile(output);
 
   const ProcessCounters before = ReadProcessCounters();
@@ -337,21 +270,21 @@ TEST_F(JobStressTest, AFileOfTheLargestSizeIsProcessedCompletely) {
       << "first difference after byte " << reference.first_difference;
   EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
 
-  ReportFigure("largest file: bytes", std::to_string(size));
-  ReportFigure("largest file: lines, kept",
+  ReportFigure("past 4 GiB: bytes", std::to_string(size));
+  ReportFigure("past 4 GiB: lines, kept",
                std::to_string(reference.lines) + ", " + std::to_string(reference.kept));
-  ReportFigure("largest file: output bytes", std::to_string(FileSize(output)));
-  ReportFigure("largest file: job", Milliseconds(job_ms));
+  ReportFigure("past 4 GiB: output bytes", std::to_string(FileSize(output)));
+  ReportFigure("past 4 GiB: job", Milliseconds(job_ms));
   static const char* const stages[] = {"read", "split", "filter", "write"};
   std::string stage_figure;
   for (int i = 0; i < 4; ++i) {
     stage_figure += std::string(i ? ", " : "") + stages[i] + " " +
                     Milliseconds(host.stage_ms[i] - (i ? host.stage_ms[i - 1] : 0));
   }
-  ReportFigure("largest file: stages", stage_figure);
-  ReportFigure("largest file: peak resident memory", Mebibytes(after.peak_resident));
-  ReportFigure("largest file: resident memory before the job", Mebibytes(before.resident));
-  ReportFigure("largest file: checking against the reference",
+  ReportFigure("past 4 GiB: stages", stage_figure);
+  ReportFigure("past 4 GiB: peak resident memory", Mebibytes(after.peak_resident));
+  ReportFigure("past 4 GiB: resident memory before the job", Mebibytes(before.resident));
+  ReportFigure("past 4 GiB: checking against the reference",
                Milliseconds(MillisecondsSince(checked)));
   RemoveFile(path);
   RemoveFile(output);

@@ -300,4 +300,72 @@ TEST(LineSplitterTest, StepsGiveTheWholeTextsLines) {
   }
 }
 
+// Texts past 4 GiB, where the starts keep only their low 32 bits: a start just before,
+// at and after 4 GiB, a separator across it, a line longer than 4 GiB, and a last line
+// whose start lies past it, each split at once and in rounds that end around it. The
+// buffer is fresh memory, which the system gives as zeros without taking room for them:
+// only the few separators are written.
+TEST(LineSplitterTest, StartsPastFourGiB) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the thread checker shadows every byte read: four times the text";
+#endif
+  constexpr std::size_t four_gib = std::size_t{1} << 32;
+  constexpr std::size_t size = four_gib + (1 << 16);
+  auto storage = std::make_shared<LineStorage>();
+  storage->text = ByteBuffer::TryAllocate(size);
+  if (storage->text.empty())
+    GTEST_SKIP() << "no room for a text of 4 GiB";
+  char* const text = storage->text.data();
+  std::memcpy(text, "a\r\n", 3);
+  std::vector<std::size_t> written_at;  // of the separators that are not the first one
+  auto clear_separators = [&] {
+    for (const std::size_t at : written_at)
+      std::memcpy(text + at, "xx", 2);
+    written_at.clear();
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> separators;  // from 4 GiB, besides the one at 1
+    std::size_t end;                      // from 4 GiB
+  };
+  const std::vector<Case> cases = {
+      {"starts before and after 4 GiB", {std::size_t(-7), std::size_t(-3), 3, 9}, 100},
+      {"starts at 4 GiB and next to it", {std::size_t(-5), std::size_t(-2), 0, 9}, 100},
+      {"a separator across 4 GiB", {std::size_t(-1)}, 50},
+      {"a line longer than 4 GiB", {10}, 12},
+      {"the last start past 4 GiB", {std::size_t(-40)}, std::size_t(-1)},
+  };
+  WorkerPool pool(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_separators();
+    std::vector<std::size_t> starts = {0, 3};
+    for (const std::size_t from_four_gib : c.separators) {
+      const std::size_t at = four_gib + from_four_gib;
+      std::memcpy(text + at, "\r\n", 2);
+      written_at.push_back(at);
+      starts.push_back(at + 2);
+    }
+    const std::size_t end = four_gib + c.end;
+    if (starts.back() < end)
+      starts.push_back(end + 2);
+    const std::vector<std::vector<std::size_t>> round_ends = {
+        {}, {four_gib - 4, four_gib - 1, four_gib, four_gib + 1, four_gib + 6}};
+    for (const auto& rounds : round_ends) {
+      LineSplitter splitter(*storage, 0, end, "\r\n", SplitRule::two_byte_unless_utf8);
+      for (const std::size_t round_end : rounds)
+        splitter.Split(std::min(round_end, end), pool);
+      splitter.Split(end, pool);
+      splitter.Finish(end);
+      ASSERT_EQ(storage->Count() + 1, static_cast<std::int64_t>(starts.size())) << rounds.size();
+      for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const std::string_view line = storage->Line(static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(line.data() - text, static_cast<std::ptrdiff_t>(starts[i])) << i;
+        EXPECT_EQ(line.size(), starts[i + 1] - 2 - starts[i]) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
