@@ -11,6 +11,7 @@
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
 #include "filter/find_checksum.h"
+#include "filter/group_lookup.h"
 #include "filter/kept_marks.h"
 #include "filter/line_checksum.h"
 
@@ -26,7 +27,6 @@ namespace {
 // bucket is then written by one thread only, its lines come in input order, and its
 // arrays stay in cache while its lines are decided, instead of one cache miss after
 // another for a bucket picked at random by every line.
-constexpr int group_shift = 4;
 constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
@@ -47,6 +47,18 @@ std::int64_t ChunkLines(std::int64_t n) {
   return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 16)));
 }
 
+// The groups in the order the workers take them: the taken count's bits reversed, so
+// that groups decided at the same time are far apart. Neighbouring groups share cache
+// lines of the bucket table's counts and array pointers, which each of them writes.
+inline std::int32_t SpreadGroup(std::int32_t taken) {
+  constexpr int group_bits = 16 - group_shift;
+  static_assert(group_count == 1 << group_bits, "every group is taken once");
+  std::int32_t g = 0;
+  for (int bit = 0; bit < group_bits; ++bit)
+    g |= ((taken >> bit) & 1) << (group_bits - 1 - bit);
+  return g;
+}
+
 inline std::int32_t GroupOf(std::int32_t bucket) {
   return BucketIndex(bucket) >> group_shift;
 }
@@ -59,8 +71,9 @@ struct Entry {
 // The lines of a group, decided in input order with a look-ahead: a line's bucket is
 // searched for its checksum some lines before the line is decided, and where an entry
 // matches (most likely the line's earlier copy) both texts are fetched early, since
-// comparing them costs several cache misses. The search is not repeated: entries are
-// only ever appended during a pass, so the decision goes on from where it stopped.
+// comparing them costs several cache misses. The decision looks the checksum up again,
+// in the worker's tables, which are in its cache by then, and so also finds the entries
+// added since.
 class GroupDecider {
  public:
   // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
@@ -71,9 +84,10 @@ class GroupDecider {
   static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
   static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
 
-  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, const Entry* entries,
-               std::int32_t begin, std::int32_t end)
-      : lines_(lines), crowded_(crowded), entries_(entries), end_(end) {
+  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, GroupLookup& lookup,
+               const Entry* entries, std::int32_t begin, std::int32_t end)
+      : lines_(lines), crowded_(crowded), lookup_(lookup), entries_(entries), end_(end) {
+    lookup_.StartGroup();
     for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
       Search(e);
   }
@@ -85,7 +99,7 @@ class GroupDecider {
     const Ahead here = ring_[Slot(e)];
     Search(e + look_ahead_lines);
     const Ahead& near = ring_[Slot(e + text_prefetch_lines)];
-    if (near.resume_count > near.from) {
+    if (near.matched >= 0) {
       TXTDEDUP_PREFETCH(lines_.Line(near.line).data());
       TXTDEDUP_PREFETCH(lines_.Line(MatchedLine(near)).data());
     }
@@ -94,17 +108,18 @@ class GroupDecider {
 
  private:
   struct Ahead {
-    TableLine line;
-    std::uint32_t checksum;
-    std::int32_t index;         // of the bucket
-    std::int32_t from;          // the first entry that may match
-    std::int32_t resume_count;  // the bucket's count when it was searched
+    TableLine line = 0;
+    std::uint32_t checksum = 0;
+    std::int32_t index = 0;  // of the bucket
+    // The first entry with the checksum when searched, or -1, as for lines past the
+    // group's end, which are never searched.
+    std::int32_t matched = -1;
   };
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
   TableLine MatchedLine(const Ahead& ahead) const {
-    return bucket_table.bucket_lines[ahead.index][ahead.from];
+    return bucket_table.bucket_lines[ahead.index][ahead.matched];
   }
 
   void Search(std::int32_t e) {
@@ -114,23 +129,19 @@ class GroupDecider {
     slot.line = entries_[e].line;
     slot.checksum = entries_[e].checksum;
     slot.index = BucketIndex(FilterBucket(slot.checksum));
-    slot.resume_count = bucket_table.bucket_counts[slot.index];
-    if (crowded_.Of(slot.index, slot.resume_count) != nullptr) {
-      slot.from = slot.resume_count;  // its index is asked instead
-      return;
-    }
-    slot.from = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, slot.resume_count,
-                             slot.checksum);
-    if (slot.from < slot.resume_count) {
+    slot.matched = -1;
+    if (crowded_.Of(slot.index, bucket_table.bucket_counts[slot.index]) != nullptr)
+      return;  // its index is asked instead
+    std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
+    slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
+    if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
       TXTDEDUP_PREFETCH(&lines_.starts[MatchedLine(slot) - 1]);
     }
   }
 
   // Only entries with the same full checksum have their texts compared; a collision
-  // does not stop the scan. Entries stored since the search are looked at too. Resuming
-  // at `from` is sound only because a pass never moves or removes a bucket's entries, it
-  // only appends: the entries before `from` are still the ones the search passed over.
+  // does not stop the search.
   bool HoldsLine(const Ahead& ahead) {
     const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
     const TableLine* line_numbers = bucket_table.bucket_lines[ahead.index];
@@ -141,8 +152,9 @@ class GroupDecider {
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
       return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
-    for (std::int32_t k = FindChecksum(checksums, ahead.from, count, ahead.checksum); k < count;
-         k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
+    std::uint32_t probe = lookup_.Home(ahead.index, ahead.checksum);
+    for (std::int32_t k = lookup_.Next(ahead.index, ahead.checksum, probe); k >= 0;
+         k = lookup_.Next(ahead.index, ahead.checksum, probe)) {
       if (equal_text(k))
         return true;
       // Once a bucket's collisions outnumber its entries, its checksums were made alike:
@@ -155,6 +167,7 @@ class GroupDecider {
 
   const LineStorage& lines_;
   CrowdedIndexes& crowded_;
+  GroupLookup& lookup_;
   const Entry* entries_;
   const std::int32_t end_;
   Ahead ring_[look_ahead_lines] = {};
@@ -197,6 +210,7 @@ class FilterPass {
         group_begins_(group_count + 1),
         marks_(kept_bits, workers_, chunk_lines_),
         arenas_(workers_),
+        lookups_(workers_),
         crowded_(lines) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
@@ -273,17 +287,22 @@ class FilterPass {
   // The worker takes groups until none is left and decides their lines in input order.
   void DecideGroups(std::int32_t w, std::int64_t first) {
     BucketArena& arena = arenas_[w];
+    GroupLookup& lookup = lookups_[w];
     for (;;) {
-      const std::int32_t g = next_group_.fetch_add(1);
-      if (g >= group_count)
+      const std::int32_t taken = next_group_.fetch_add(1);
+      if (taken >= group_count)
         return;
+      const std::int32_t g = SpreadGroup(taken);
       const std::int32_t end = group_begins_[g + 1];
-      GroupDecider decider(lines_, crowded_, entries_.get(), group_begins_[g], end);
+      GroupDecider decider(lines_, crowded_, lookup, entries_.get(), group_begins_[g], end);
       for (std::int32_t e = group_begins_[g]; e < end; ++e) {
         if (decider.Repeats(e))
           continue;
         const Entry entry = entries_[e];
-        crowded_.AddBucketEntry(arena, FilterBucket(entry.checksum), entry.checksum, entry.line);
+        const std::int32_t bucket = FilterBucket(entry.checksum);
+        crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
+        const std::int32_t index = BucketIndex(bucket);
+        lookup.Added(index, bucket_table.bucket_counts[index] - 1, entry.checksum);
         marks_.Mark(w, std::int64_t{entry.line} - 1 - first);
       }
     }
@@ -300,6 +319,7 @@ class FilterPass {
   std::vector<std::int32_t> group_begins_;
   KeptMarks marks_;
   std::vector<BucketArena> arenas_;
+  std::vector<GroupLookup> lookups_;  // a worker's
   CrowdedIndexes crowded_;
   std::atomic<std::int32_t> next_group_{0};
 };
