@@ -162,12 +162,12 @@ for entry in "${sizes[@]}"; do
   # About 12.5 bytes a line at most (15 in UTF-8 or UTF-16); the job's first output is kept
   # to compare the others with, each run writes up to one more file of that size, sort -u
   # as much again in temporary files, and DuckDB held to 1 GB spills its table and its
-  # groups, about twice the file.
+  # groups: 10.4 GB for the 1.9 GB of 160M lines.
   per_line=13
   [[ $encoding == gbk ]] || per_line=16
   estimate=$((lines * per_line))
   needed=$((3 * estimate + 256 * 1024 * 1024))
-  [[ ! " ${rows[*]} " =~ " duckdb-1gb " ]] || needed=$((needed + 2 * estimate))
+  [[ ! " ${rows[*]} " =~ " duckdb-1gb " ]] || needed=$((needed + 6 * estimate))
   [[ -f ${corpus_file[$id]} ]] || needed=$((needed + estimate))
   if (($(free_bytes) < needed)); then
     corpus_skipped[$id]="short of disk space: needs $(gigabytes "$needed") free"
