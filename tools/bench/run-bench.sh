@@ -94,10 +94,10 @@ rm -f "$probe" "${probe}_OK.txt"
 duckdb_rows=()
 install_duckdb() {
   local lock=tools/bench/duckdb/package-lock.json installed=$duckdb_dir/installed-lock.json
-  command -v node >/dev/null && command -v npm >/dev/null || {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     echo "node and npm are not installed"
     return 1
-  }
+  fi
   cmp -s "$lock" "$installed" 2>/dev/null && return 0
   mkdir -p "$duckdb_dir"
   rm -f "$installed"
