@@ -14,6 +14,13 @@
 #   BENCH_JOB    the txtdedup-bench to time (default build/native/bench/txtdedup-bench)
 #   BENCH_COLD   0 leaves out the cold-cache rows of tools/bench/run-cold-bench.sh
 #                (default 1; that script's own settings apply)
+#   BENCH_DUCKDB 0 leaves out DuckDB (default 1: tools/bench/duckdb/dedupe.js, its package
+#                installed with npm ci under build/bench/duckdb on first use)
+#   BENCH_PAST_MEMORY  0 leaves out the rows held to 1 GB of memory (default 1): the job's
+#                --memory-mb 1024, where it takes that option, and DuckDB's memory_limit
+# Every txtdedup and DuckDB output is compared with cmp to the job's first output on the
+# corpus; a difference is marked in the table and told in its notes. A tool that fails or
+# refuses a corpus is marked failed there, with its last words in the notes.
 # Quick run: BENCH_SIZES=200000 BENCH_RUNS=1 tools/bench/run-bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,17 +30,23 @@ cd "$(dirname "$0")/../.."
 export LC_ALL=C
 
 sizes=("1000000,0.3,0.0,4" "10000000,0.3,0.0,1" "10000000,0.3,1.0,2" "10000000,0.3,1.0,2,utf-8"
-       "50000000,0.3,0.0,3" "100000000,0.3,0.0,5")
+       "50000000,0.3,0.0,3" "100000000,0.3,0.0,5" "260000000,0.3,0.0,9")
 [[ -z ${BENCH_SIZES:-} ]] || read -r -a sizes <<<"$BENCH_SIZES"
 runs=${BENCH_RUNS:-5}
 slow_peers_max_lines=${BENCH_SLOW_PEERS_MAX_LINES:-10000000}
 job=${BENCH_JOB:-build/native/bench/txtdedup-bench}
+with_duckdb=${BENCH_DUCKDB:-1}
+past_memory=${BENCH_PAST_MEMORY:-1}
 corpus_tool=build/native/bench/txtdedup-corpus
 unique=/usr/sbin/unique
 bench_dir=build/bench
 corpus_dir=$bench_dir/corpus
 work_dir=$bench_dir/work
 log_dir=$bench_dir/logs
+duckdb_dir=$bench_dir/duckdb
+duckdb_temp=$bench_dir/duckdb-temp
+# The first output of the job on the corpus at hand, which the others are compared with.
+reference=$work_dir/txtdedup-output.txt
 
 die() { echo "run-bench: $*" >&2; exit 1; }
 
@@ -65,9 +78,53 @@ else
   notes[-1]+=" default thread count, shown as \"default\"."
   echo "run-bench: warning: $job takes no --threads option; timing its default only" >&2
 fi
+rm -f "${probe}_OK.txt"
+
+# The job held to 1 GB: probed the same way.
+if ((past_memory)); then
+  if "$job" --memory-mb 1024 "$probe" >/dev/null 2>&1 && [[ -f ${probe}_OK.txt ]]; then
+    job_rows+=("txtdedup-1gb ${job_rows[-1]#* }")
+  else
+    notes+=("This txtdedup-bench has no \`--memory-mb\` option: no row for the job held to 1 GB.")
+  fi
+fi
 rm -f "$probe" "${probe}_OK.txt"
 
-rows=("${job_rows[@]}" "unique 1" "mawk 1" "gawk 1" "sort $sort_threads")
+# --- DuckDB: its package at the version of the committed lock, installed once.
+duckdb_rows=()
+install_duckdb() {
+  local lock=tools/bench/duckdb/package-lock.json installed=$duckdb_dir/installed-lock.json
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "node and npm are not installed"
+    return 1
+  fi
+  cmp -s "$lock" "$installed" 2>/dev/null && return 0
+  mkdir -p "$duckdb_dir"
+  rm -f "$installed"
+  cp tools/bench/duckdb/package.json "$lock" "$duckdb_dir/"
+  echo "Installing DuckDB (npm ci in $duckdb_dir)" >&2
+  if ! (cd "$duckdb_dir" && npm ci --no-audit --no-fund --loglevel=error) \
+    >"$log_dir/npm-ci.log" 2>&1; then
+    echo "npm ci failed, see $log_dir/npm-ci.log"
+    return 1
+  fi
+  cp "$lock" "$installed"             # only now: a failed install is tried again
+}
+if ((with_duckdb)); then
+  if why=$(install_duckdb); then
+    export NODE_PATH=$duckdb_dir/node_modules
+    duckdb_version=$(node -p 'require("@duckdb/node-api").version()')
+    duckdb_package=$(node -p 'require("@duckdb/node-api/package.json").version')
+    duckdb_rows=("duckdb $cores")
+    ((past_memory == 0)) || duckdb_rows+=("duckdb-1gb $cores")
+    mkdir -p "$duckdb_temp"
+  else
+    notes+=("**Warning:** DuckDB not run: $why.")
+    echo "run-bench: warning: DuckDB not run: $why" >&2
+  fi
+fi
+
+rows=("${job_rows[@]}" "${duckdb_rows[@]}" "unique 1" "mawk 1" "gawk 1" "sort $sort_threads")
 
 # --- Corpora: cached under their arguments, generated only when missing.
 human_lines() { # 1000000 -> 1M, 200000 -> 200k, 1500000 -> 1.5M
@@ -85,6 +142,7 @@ gigabytes() { awk -v b="$1" 'BEGIN { printf "%.1f GB", b / 1e9 }'; }
 
 corpora=()                             # ids, in the order given
 declare -A corpus_file corpus_name corpus_lines corpus_args corpus_bytes corpus_skipped corpus_ascii
+declare -A corpus_encoding
 for entry in "${sizes[@]}"; do
   IFS=, read -r lines repeat gbk seed encoding extra <<<"$entry"
   [[ $lines =~ ^[1-9][0-9]*$ && -z ${extra:-} ]] ||
@@ -99,13 +157,17 @@ for entry in "${sizes[@]}"; do
   corpus_args[$id]="$lines $repeat $gbk $seed"
   [[ $encoding == gbk ]] || corpus_args[$id]="--encoding $encoding ${corpus_args[$id]}"
   corpus_ascii[$id]=$(awk -v g="$gbk" 'BEGIN { print (g <= 0) ? 1 : 0 }')
+  corpus_encoding[$id]=$encoding
 
-  # About 12.5 bytes a line at most (15 in UTF-8 or UTF-16); each run writes up to one more
-  # file of that size, and sort -u as much again in temporary files.
+  # About 12.5 bytes a line at most (15 in UTF-8 or UTF-16); the job's first output is kept
+  # to compare the others with, each run writes up to one more file of that size, sort -u
+  # as much again in temporary files, and DuckDB held to 1 GB spills its table and its
+  # groups: 10.4 GB for the 1.9 GB of 160M lines.
   per_line=13
   [[ $encoding == gbk ]] || per_line=16
   estimate=$((lines * per_line))
-  needed=$((2 * estimate + 256 * 1024 * 1024))
+  needed=$((3 * estimate + 256 * 1024 * 1024))
+  [[ ! " ${rows[*]} " =~ " duckdb-1gb " ]] || needed=$((needed + 6 * estimate))
   [[ -f ${corpus_file[$id]} ]] || needed=$((needed + estimate))
   if (($(free_bytes) < needed)); then
     corpus_skipped[$id]="short of disk space: needs $(gigabytes "$needed") free"
@@ -124,31 +186,93 @@ for entry in "${sizes[@]}"; do
 done
 
 # --- Runs.
-# One run of ROW (tool and threads) on FILE; prints "seconds peak_kib", or "failed".
-time_run() { # row file log
-  local tool=${1% *} threads=${1#* } file=$2 log=$3 out=$work_dir/out.txt
-  local times=$work_dir/time.txt status=0
+# One run of ROW (tool and threads) on corpus ID; prints "seconds peak_kib check", or
+# "failed STATUS" (the exit status; 0 when it gave no output). The check is how the output
+# compares with the job's first one on the corpus: same, differs (cmp's words in
+# $work_dir/cmp.txt), reference (it is the first), none (no first to compare with) or -
+# (not compared: the peers split lines at LF, or sort them).
+time_run() { # row id log
+  local tool=${1% *} threads=${1#* } id=$2 log=$3 out=$work_dir/out.txt
+  local file=${corpus_file[$2]} times=$work_dir/time.txt status=0 check=-
   local -a command
   case $tool in
-    txtdedup)
-      command=("$job" "$file")
-      [[ $threads == default ]] || command=("$job" --threads "$threads" "$file")
+    txtdedup | txtdedup-1gb)
+      # A UTF-8 locale only for its log, so that a refusal can be quoted in the notes.
+      command=(env LC_ALL=C.UTF-8 "$job")
+      [[ $threads == default ]] || command+=(--threads "$threads")
+      [[ $tool != txtdedup-1gb ]] || command+=(--memory-mb 1024)
+      command+=("$file")
       out=${file}_OK.txt ;;
+    duckdb | duckdb-1gb)
+      command=(node tools/bench/duckdb/dedupe.js --temp-dir "$duckdb_temp")
+      [[ $tool != duckdb-1gb ]] || command+=(--memory-limit 1GB)
+      command+=(--encoding "$(duckdb_encoding "$id")" "$file" "$out") ;;
     unique) command=("$unique" "$out") ;;
     mawk | gawk) command=("$tool" "!seen[\$0]++" "$file") ;;
     sort) command=(sort -u -T "$work_dir" "$file") ;;
   esac
   rm -f "$out"
   case $tool in
-    txtdedup) /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" >"$log" 2>&1 || status=$? ;;
+    txtdedup* | duckdb*)
+      /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" >"$log" 2>&1 || status=$? ;;
     unique) /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" <"$file" >"$log" 2>&1 ||
       status=$? ;;
     *) /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" >"$out" 2>"$log" || status=$? ;;
   esac
   # The job logs a failure and still exits 0: its missing output tells.
-  [[ $tool != txtdedup || -f $out ]] || status=1
+  local gave_output=0
+  [[ -f $out ]] && gave_output=1
+  if ((status == 0 && gave_output)) && [[ $tool == txtdedup* || $tool == duckdb* ]]; then
+    if [[ $tool == txtdedup* && ! -f $reference ]]; then
+      mv "$out" "$reference"
+      check=reference
+    elif [[ ! -f $reference ]]; then
+      check=none
+    elif cmp "$reference" "$out" >"$work_dir/cmp.txt" 2>&1; then
+      check=same
+    else
+      check=differs
+    fi
+  fi
   rm -f "$out"                         # the next corpus may need the room
-  if ((status == 0)); then tail -n 1 "$times"; else echo failed; fi
+  rm -rf "${duckdb_temp:?}"/*          # what DuckDB may have left there when it failed
+  if ((status == 0 && gave_output)); then
+    echo "$(tail -n 1 "$times") $check"
+  else
+    echo "failed $status"
+  fi
+}
+
+# The corpus's encoding as dedupe.js names it: GBK, which is not UTF-8, read byte for byte.
+duckdb_encoding() { # id
+  case ${corpus_encoding[$1]} in
+    gbk) ((${corpus_ascii[$1]})) && echo utf-8 || echo latin-1 ;;
+    *) echo "${corpus_encoding[$1]}" ;;
+  esac
+}
+
+# Why ROW failed, from its log: the job's last message, or the tool's first line.
+failure_words() { # row log status
+  local words
+  case ${1% *} in
+    txtdedup*) words=$(grep -a '^ -.' "$2" | tail -n 1 | sed 's/^ -//') ;;
+    *) words=$(grep -a -m 1 . "$2") ;;
+  esac
+  [[ -n $words ]] || words="no message"
+  words=${words:0:200}
+  ((${3:-0} == 0)) && echo "$words, no output" || echo "$words, exit status $3"
+}
+
+# cmp's words on the output against the job's: where they first differ.
+difference_words() {
+  local words
+  words=$(cat "$work_dir/cmp.txt")
+  case $words in
+    *"EOF on $reference"*) echo "longer than txtdedup's, which ends after${words##*after}" ;;
+    *EOF*) echo "shorter than txtdedup's: ends after${words##*after}" ;;
+    *differ:*) echo "first differs from txtdedup's at${words##*differ:}" ;;
+    *) echo "$words" ;;
+  esac
 }
 
 median() { # "values separated by spaces"
@@ -156,7 +280,7 @@ median() { # "values separated by spaces"
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-declare -A seconds peak_kib failed
+declare -A seconds peak_kib failed differs unchecked
 skipped_slow=0
 runs_for() { # row corpus: whether ROW runs on CORPUS at all
   local tool=${1% *}
@@ -166,21 +290,29 @@ runs_for() { # row corpus: whether ROW runs on CORPUS at all
 
 for id in "${corpora[@]}"; do
   [[ -z ${corpus_skipped[$id]:-} ]] || continue
+  rm -f "$reference"
   for ((run = 1; run <= runs; run++)); do
     for row in "${rows[@]}"; do
       runs_for "$row" "$id" || continue
-      result=$(time_run "$row" "${corpus_file[$id]}" "$log_dir/${row// /-}-$id.log")
-      [[ $result == failed ]] && shown=failed || shown="${result% *} s, ${result#* } KiB"
-      echo "${corpus_name[$id]}, run $run/$runs: $row: $shown"
-      if [[ $result == failed ]]; then
-        failed[$row|$id]=1
-      else
-        seconds[$row|$id]+="${result% *} "
-        peak_kib[$row|$id]+="${result#* } "
+      log=$log_dir/${row// /-}-$id.log
+      result=$(time_run "$row" "$id" "$log")
+      read -r run_seconds run_kib check <<<"$result"
+      if [[ $run_seconds == failed ]]; then
+        failed[$row|$id]=$(failure_words "$row" "$log" "$run_kib")
+        echo "${corpus_name[$id]}, run $run/$runs: $row: failed: ${failed[$row|$id]}"
+        continue
       fi
+      echo "${corpus_name[$id]}, run $run/$runs: $row: $run_seconds s, $run_kib KiB, output $check"
+      seconds[$row|$id]+="$run_seconds "
+      peak_kib[$row|$id]+="$run_kib "
+      case $check in
+        differs) differs[$row|$id]=$(difference_words) ;;
+        none) unchecked[$row|$id]=1 ;;
+      esac
     done
   done
 done
+rm -f "$reference"
 for id in "${corpora[@]}"; do
   [[ -n ${corpus_skipped[$id]:-} ]] || ((${corpus_lines[$id]} <= slow_peers_max_lines)) ||
     skipped_slow=1
@@ -190,10 +322,19 @@ done
 row_label() {
   case ${1% *} in
     txtdedup) echo txtdedup ;;
+    txtdedup-1gb) echo "txtdedup, \`--memory-mb 1024\`" ;;
+    duckdb) echo "DuckDB $duckdb_version" ;;
+    duckdb-1gb) echo "DuckDB $duckdb_version, memory_limit 1 GB" ;;
     unique) echo "unique (john)" ;;
     mawk) echo "mawk '!seen[\$0]++'" ;;
     gawk) echo "gawk '!seen[\$0]++'" ;;
-    sort) echo "sort -u ¹" ;;
+    sort) echo "sort -u" ;;
+  esac
+}
+footnote() { # row: the mark of its note
+  case ${1% *} in
+    sort) echo " ¹" ;;
+    duckdb*) echo " ³" ;;
   esac
 }
 # The cell of ROW on CORPUS for one measure: median seconds, ratio or memory.
@@ -205,7 +346,10 @@ cell() { # measure row corpus
   local time
   time=$(median "${seconds[$row|$id]}")
   case $measure in
-    seconds) printf '%.2f' "$time" ;;
+    seconds)
+      printf '%.2f' "$time"
+      [[ -z ${differs[$row|$id]:-} ]] || printf ' ≠'
+      [[ -z ${unchecked[$row|$id]:-} ]] || printf ' ?' ;;
     ratio)
       local unique_time=
       [[ -n ${seconds[unique 1|$id]:-} && -z ${failed[unique 1|$id]:-} ]] &&
@@ -248,7 +392,7 @@ table=$bench_dir/bench.md
   echo "$header |"
   echo "$rule |"
   for row in "${rows[@]}"; do
-    line="| $(row_label "$row") | ${row#* }"
+    line="| $(row_label "$row")$(footnote "$row") | ${row#* }"
     for measure in seconds ratio memory; do
       for id in "${corpora[@]}"; do line+=" | $(cell $measure "$row" "$id")"; done
     done
@@ -263,6 +407,28 @@ table=$bench_dir/bench.md
     echo "- ² mawk and gawk are not run on corpora over $slow_peers_max_lines lines" \
       "(BENCH_SLOW_PEERS_MAX_LINES): on 50M lines they take minutes."
   echo "- The peers run with LC_ALL=C, comparing bytes as txtdedup does."
+  if ((${#duckdb_rows[@]})); then
+    echo "- ³ DuckDB $duckdb_version (npm @duckdb/node-api $duckdb_package) on all" \
+      "$cores logical processors, tools/bench/duckdb/dedupe.js: each line one VARCHAR (no" \
+      "quotes, no header, rows cut at CR LF), loaded into a table, \`GROUP BY\` the line" \
+      "\`ORDER BY min(rowid)\`, empty lines dropped, written with CR LF. GBK is read as" \
+      "Latin-1, one character a byte; DuckDB writes UTF-8, so its output of GBK, UTF-16 and" \
+      "UTF-8 with a byte-order mark is turned back into the input's encoding within the" \
+      "timed run. memory_limit 1 GB spills to $duckdb_temp."
+  fi
+  echo "- Each txtdedup and DuckDB output is compared with cmp to txtdedup's first output on" \
+    "the corpus; **≠** marks an output that differs, **?** one not compared for want of" \
+    "txtdedup's."
+  for row in "${rows[@]}"; do
+    for id in "${corpora[@]}"; do
+      name="$(row_label "$row"), threads ${row#* }"
+      [[ -z ${differs[$row|$id]:-} ]] ||
+        echo "- **≠ $name on ${corpus_name[$id]}:** ${differs[$row|$id]}."
+      [[ -z ${failed[$row|$id]:-} ]] ||
+        echo "- **$name failed on ${corpus_name[$id]}:** ${failed[$row|$id]//|//}" \
+          "(log: $log_dir/${row// /-}-$id.log)."
+    done
+  done
   echo "- The last run's output of each tool on each corpus (txtdedup: its log and stage" \
     "times) is in $log_dir/."
   for note in "${notes[@]}"; do echo "- $note"; done
@@ -283,6 +449,9 @@ for row in "${rows[@]}"; do
   [[ -n $points ]] || continue
   case $row in
     "txtdedup 1") title="txtdedup, 1 thread" ;;
+    txtdedup-1gb*) title="txtdedup, 1 GB" ;;
+    duckdb-1gb*) title="DuckDB, 1 GB" ;;
+    duckdb*) title="DuckDB" ;;
     txtdedup\ default) title="txtdedup" ;;
     txtdedup*) title="txtdedup, ${row#* } threads" ;;
     sort*) title="sort -u (sorts)" ;;
