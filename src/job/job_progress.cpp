@@ -38,6 +38,13 @@ void JobProgress::ReportSideBySide(const std::int64_t (&done)[4], const std::int
   Show(static_cast<std::int32_t>(figure));
 }
 
+void JobProgress::ReportBetween(std::int32_t from, std::int32_t to, std::int64_t done,
+                                std::int64_t total) {
+  const std::int64_t part =
+      total <= 0 ? 0 : (to - from) * std::clamp<std::int64_t>(done, 0, total) / total;
+  Show(from + static_cast<std::int32_t>(part));
+}
+
 void JobProgress::Show(std::int32_t figure) {
   if (figure <= reported_)
     return;

@@ -24,6 +24,13 @@ class JobProgress {
   // units, in order of JobStage; a total of 0 or less counts as nothing done yet.
   void ReportSideBySide(const std::int64_t (&done)[4], const std::int64_t (&total)[4]);
 
+  // For a job whose phases are not the stages: `done` of `total` units of a phase that
+  // fills the figures from `from` to `to`.
+  void ReportBetween(std::int32_t from, std::int32_t to, std::int64_t done, std::int64_t total);
+
+  // The figure the host heard last, -1 before the first.
+  std::int32_t reported() const { return reported_; }
+
  private:
   // Tells the host when the figure rose.
   void Show(std::int32_t figure);

@@ -60,13 +60,22 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
   return encoding;
 }
 
+bool RuleAsksUtf8(const TextEncoding& from_mark, bool hides_one) {
+  return from_mark.bom == utf8_bom ||
+         (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
+}
+
 TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
                                const char* bytes, WorkerPool& pool) {
+  const bool utf8 = !RuleAsksUtf8(from_mark, hides_one) || IsUtf8(bytes, end, pool);
+  return WholeTextEncoding(from_mark, end, hides_one, utf8);
+}
+
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               bool utf8) {
   TextEncoding encoding = from_mark;
   encoding.end = end;
-  const bool utf8_mark = from_mark.bom == utf8_bom;
-  const bool asks = utf8_mark || (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
-  if (asks && !IsUtf8(bytes, end, pool)) {
+  if (RuleAsksUtf8(from_mark, hides_one) && !utf8) {
     encoding.bom = {};
     encoding.rule = SplitRule::two_byte;
   }

@@ -49,3 +49,13 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
 // the mark's encoding stands. The pool's workers check a large text in pieces.
 TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
                                const char* bytes, WorkerPool& pool);
+
+// Whether the whole text's rule depends on the text being valid UTF-8.
+bool RuleAsksUtf8(const TextEncoding& from_mark, bool hides_one);
+
+// The same for a text that was never whole in memory: `utf8` says whether it is valid
+// UTF-8, and is looked at only where RuleAsksUtf8. Given what a part of the text showed
+// (a CR LF hidden, bytes that are not UTF-8), it tells already what the whole text's
+// rule will be when it differs from the mark's: neither can be undone by more text.
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               bool utf8);
