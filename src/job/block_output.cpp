@@ -24,9 +24,8 @@ void BlockOutput::Add(std::string_view line, const char* text_end) {
     }
   }
   char* const at = block_.get() + block_used_;
-  char* const after = line_end_.size() == 2
-                          ? CopyLine<2>(line, text_end, line_end_.data(), at)
-                          : CopyLine<4>(line, text_end, line_end_.data(), at);
+  char* const after = line_end_.size() == 2 ? CopyLine<2>(line, text_end, line_end_.data(), at)
+                                            : CopyLine<4>(line, text_end, line_end_.data(), at);
   block_used_ = static_cast<std::size_t>(after - block_.get());
 }
 

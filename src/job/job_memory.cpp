@@ -39,8 +39,8 @@ std::int64_t InMemoryJobBytes(InputFile& input, std::int64_t budget) {
   std::vector<char> sample(static_cast<std::size_t>(std::min(size, sample_bytes)));
   std::int64_t got = 0;
   while (got < static_cast<std::int64_t>(sample.size())) {
-    const std::int64_t n = input.Read(got, sample.data() + got,
-                                      static_cast<std::int64_t>(sample.size()) - got);
+    const std::int64_t n =
+        input.Read(got, sample.data() + got, static_cast<std::int64_t>(sample.size()) - got);
     if (n <= 0)
       break;
     got += n;

@@ -143,8 +143,7 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
 
 std::int64_t PartitionStore::LineNumber(const LineStorage& storage, std::int64_t number) {
   std::int64_t line_number;
-  std::memcpy(&line_number,
-              storage.text.data() + storage.starts[number - 1] - record_header_bytes,
+  std::memcpy(&line_number, storage.text.data() + storage.starts[number - 1] - record_header_bytes,
               sizeof line_number);
   return line_number;
 }

@@ -146,14 +146,13 @@ Outcome PartitionedJob::Partition() {
       if (!store_->Add(blocks.lines(), blocks.lines_before(), pool_))
         return Outcome::write_failed;
       progress_.ReportBetween(from, partitioned_at_, blocks.bytes_read(), size_);
-      again = WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8()).rule !=
-              encoding_.rule;
+      again =
+          WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8()).rule != encoding_.rule;
     }
     if (blocks.failed())
       return Outcome::no_lines;  // as the in-memory job has a failed read
-    const TextEncoding whole =
-        WholeTextEncoding(encoding_, static_cast<std::size_t>(blocks.text_end()),
-                          blocks.hides_one(), blocks.utf8());
+    const TextEncoding whole = WholeTextEncoding(
+        encoding_, static_cast<std::size_t>(blocks.text_end()), blocks.hides_one(), blocks.utf8());
     if (!again && whole.rule == encoding_.rule) {
       encoding_ = whole;
       line_count_ = blocks.lines_before() + blocks.lines().Count();
@@ -173,9 +172,9 @@ Outcome PartitionedJob::Partition() {
 // the kept bits allows, one partition at least.
 bool PartitionedJob::Decide() {
   kept_bits_.assign(static_cast<std::size_t>((line_count_ + 63) / 64), 0);
-  const std::int64_t room =
-      budget_ - static_cast<std::int64_t>(kept_bits_.size() * sizeof(std::uint64_t)) -
-      batch_fixed_bytes;
+  const std::int64_t room = budget_ -
+                            static_cast<std::int64_t>(kept_bits_.size() * sizeof(std::uint64_t)) -
+                            batch_fixed_bytes;
   std::int64_t total = 0;
   for (std::int32_t p = 0; p < partition_count; ++p)
     total += store_->Bytes(p);

@@ -40,5 +40,4 @@ class WorkerPool;
 
 // Runs the job on `input` within `budget` bytes; logs every line of it, as RunJob would.
 void RunPartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
-                       WorkerPool& pool, JobHost& host, JobProgress& progress,
-                       std::int64_t budget);
+                       WorkerPool& pool, JobHost& host, JobProgress& progress, std::int64_t budget);

@@ -72,9 +72,8 @@ void TextBlocks::ReadMore(WorkerPool& pool) {
   char* const bytes = storage_.text.data();
   std::size_t got = 0;
   while (got < want) {
-    const std::int64_t n =
-        input_.Read(read_at_ + static_cast<std::int64_t>(got), bytes + have_ + got,
-                    static_cast<std::int64_t>(want - got));
+    const std::int64_t n = input_.Read(read_at_ + static_cast<std::int64_t>(got),
+                                       bytes + have_ + got, static_cast<std::int64_t>(want - got));
     if (n < 0) {
       failed_ = true;
       return;
@@ -86,10 +85,9 @@ void TextBlocks::ReadMore(WorkerPool& pool) {
   read_at_ += static_cast<std::int64_t>(got);
   // The units of UTF-16 stand at even offsets in the file, as every read but the last
   // ends on one.
-  const std::size_t nul =
-      encoding_.rule == SplitRule::whole_units
-          ? FindZeroUnit(bytes, have_, have_ + got, pool)
-          : have_ + FindFirstByte(bytes + have_, got, '\0', pool);
+  const std::size_t nul = encoding_.rule == SplitRule::whole_units
+                              ? FindZeroUnit(bytes, have_, have_ + got, pool)
+                              : have_ + FindFirstByte(bytes + have_, got, '\0', pool);
   ended_ = got < want || read_at_ == size_ || nul < have_ + got;
   have_ = std::min(nul, have_ + got);
 }

@@ -52,12 +52,12 @@ class TextBlocks {
   const TextEncoding encoding_;
   const std::size_t block_bytes_;
   const std::int64_t size_;
-  LineStorage storage_;            // its text is the block's buffer
-  std::int64_t buffer_at_ = 0;     // the file's offset of the buffer's first byte
-  std::size_t have_ = 0;           // bytes of the text in the buffer
-  std::size_t taken_ = 0;          // of them, those in the block's lines
-  std::size_t begin_;              // the text's first byte in the buffer: after any mark
-  std::int64_t read_at_ = 0;       // the next byte of the file to read
+  LineStorage storage_;         // its text is the block's buffer
+  std::int64_t buffer_at_ = 0;  // the file's offset of the buffer's first byte
+  std::size_t have_ = 0;        // bytes of the text in the buffer
+  std::size_t taken_ = 0;       // of them, those in the block's lines
+  std::size_t begin_;           // the text's first byte in the buffer: after any mark
+  std::int64_t read_at_ = 0;    // the next byte of the file to read
   std::int64_t lines_before_ = 0;
   bool ended_ = false;  // every byte of the text is in the buffer or was given
   bool given_all_ = false;

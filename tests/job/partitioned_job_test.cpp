@@ -142,8 +142,8 @@ TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
       {"a NUL first", std::string("\0a\r\n", 4)},
       {"empty lines only", "\r\n\r\n\r\n"},
       {"empty lines among the words", "\r\n\r\n" + words + "\r\n\r\n" + words},
-      {"one line longer than many blocks", std::string(1000, 'x') + "\r\ny\r\n" +
-                                               std::string(1000, 'x')},
+      {"one line longer than many blocks",
+       std::string(1000, 'x') + "\r\ny\r\n" + std::string(1000, 'x')},
       {"a mark only", utf8_bom},
   };
   for (const auto& c : cases) {
@@ -154,9 +154,19 @@ TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
 
 // Short texts whose blocks end inside characters, line ends and units.
 TEST_P(PartitionedJobTest, MixedTextsAsTheJobInMemory) {
-  const std::vector<std::string> pieces = {"\r\n", "\r\n", "\r",     "\n",       "a",
-                                           u8"é",  u8"中", u8"😀",   "\xFF",     "\xB0",
-                                           "\xB0\xA1", "\r\0\n\0", std::string(1, '\0')};
+  const std::vector<std::string> pieces = {"\r\n",
+                                           "\r\n",
+                                           "\r",
+                                           "\n",
+                                           "a",
+                                           u8"é",
+                                           u8"中",
+                                           u8"😀",
+                                           "\xFF",
+                                           "\xB0",
+                                           "\xB0\xA1",
+                                           "\r\0\n\0",
+                                           std::string(1, '\0')};
   const std::vector<std::string> starts = {"", "", utf8_bom, le_bom, be_bom};
   Random random(29);
   for (int round = 0; round < 150; ++round) {
@@ -185,14 +195,13 @@ TEST_P(PartitionedJobTest, FailuresLeaveTheEarlierOutputAndNothingElse) {
   } cases[] = {
       {"no scratch file", [](MemoryFiles::Faults& f) { f.scratch_create_fails = true; }, false},
       {"a full disk at once", [](MemoryFiles::Faults& f) { f.scratch_limit = 0; }, false},
-      {"a full disk midway",
-       [&](MemoryFiles::Faults& f) { f.scratch_limit = scratch_bytes; }, false},
+      {"a full disk midway", [&](MemoryFiles::Faults& f) { f.scratch_limit = scratch_bytes; },
+       false},
       {"the scratch file unreadable", [](MemoryFiles::Faults& f) { f.scratch_read_fails = true; },
        false},
       {"no output file", [](MemoryFiles::Faults& f) { f.create_fails = true; }, true},
       {"a full disk in the output", [](MemoryFiles::Faults& f) { f.write_limit = 1000; }, true},
-      {"the output not put in place", [](MemoryFiles::Faults& f) { f.replace_fails = true; },
-       true},
+      {"the output not put in place", [](MemoryFiles::Faults& f) { f.replace_fails = true; }, true},
   };
   const JobRun in_memory = RunText(content, GetParam(), 0);
   for (const auto& c : cases) {
