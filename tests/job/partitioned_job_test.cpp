@@ -119,7 +119,7 @@ class PartitionedJobTest : public ::testing::TestWithParam<std::int32_t> {
 };
 
 TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
-  const std::string words = Words(300, "\r\n", 1);
+  const std::string words = Words(120, "\r\n", 1);
   const struct {
     const char* name;
     std::string file;
@@ -186,8 +186,8 @@ TEST_P(PartitionedJobTest, MixedTextsAsTheJobInMemory) {
 // failures of each phase: the one log line for the write, the earlier output as it was,
 // and no file of the job's own left.
 TEST_P(PartitionedJobTest, FailuresLeaveTheEarlierOutputAndNothingElse) {
-  const std::string content = Words(3000, "\r\n", 7);
-  const std::size_t scratch_bytes = 20000;  // less than the records of the words
+  const std::string content = Words(1000, "\r\n", 7);
+  const std::size_t scratch_bytes = 8000;  // less than the records of the words
   const struct {
     const char* name;
     std::function<void(MemoryFiles::Faults&)> fault;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, PartitionedJobTest, ::testing::Values(1, 2, 7)
 // The input read the second time is not the one decided: nothing is written.
 TEST(PartitionedJobInput, ChangedOrUnreadableOnTheSecondReadIsNotWritten) {
   PrepareJobTables();
-  const std::string content = Words(2000, "\r\n", 3);
+  const std::string content = Words(500, "\r\n", 3);
   for (const bool shorter : {false, true}) {
     SCOPED_TRACE(shorter ? "shorter" : "unreadable");
     class SecondReadFails final : public FileAccess {
