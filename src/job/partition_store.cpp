@@ -104,7 +104,8 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
     lines += lines_[p];
   }
   assert(total < (std::int64_t{1} << 31));
-  storage.text = NeededBuffer(static_cast<std::size_t>(total));
+  if (storage.text.size() < static_cast<std::size_t>(total))
+    storage.text = NeededBuffer(static_cast<std::size_t>(total));
   char* const text = storage.text.data();
   std::int64_t filled = 0;
   for (std::size_t b = 0; b + 1 < block_starts_.size(); ++b) {

@@ -50,7 +50,9 @@ class PartitionStore {
   // block, and in a block partition after partition: every bucket's lines in input
   // order. Each record's header stands where a separator would, so the lines are read in
   // place; LineNumber gives a line's number in the text. Their bytes must stay below
-  // 2 GiB, as a storage's starts are 32-bit. False when the read failed.
+  // 2 GiB, as a storage's starts are 32-bit. The storage's text buffer is kept where it
+  // is large enough, so that batch after batch reuses its memory. False when the read
+  // failed.
   bool Read(std::int32_t first, std::int32_t end, LineStorage& storage) const;
 
   // The number in the text of the storage's `number`-th line (1-based), for a storage

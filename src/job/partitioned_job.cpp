@@ -109,6 +109,7 @@ class PartitionedJob {
   Stopwatch filter_time_;
   TextEncoding encoding_;
   std::unique_ptr<PartitionStore> store_;
+  std::shared_ptr<LineStorage> batch_;                // the batch being decided
   std::int32_t partitioned_at_ = partitioned_figure;  // later after a second start
   std::int64_t line_count_ = 0;
   std::int64_t text_end_ = 0;
@@ -201,12 +202,17 @@ bool PartitionedJob::Decide() {
     first = end;
   }
   store_.reset();  // the scratch file goes before the output takes its room on the disk
+  batch_.reset();
   host_.StageFinished(JobStage::filter);
   return true;
 }
 
 bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
-  auto storage = std::make_shared<LineStorage>();
+  // The batch's buffer again, its pages already the job's. Only this function shares the
+  // storage, with the kept list and the line list that end with it.
+  std::shared_ptr<LineStorage>& storage = batch_;
+  if (storage == nullptr)
+    storage = std::make_shared<LineStorage>();
   if (!store_->Read(first, end, *storage))
     return false;
   filter_time_.Start();
