@@ -24,7 +24,7 @@
 //
 // Memory: a block of about an eighth of the budget (64 MiB at most) in phases 1 and 3,
 // which with its starts and records takes about half of it; in phase 2 the batch's
-// records and 24 bytes a line beside the kept bits, a bit a line of the text. Disk: the
+// records and 28 bytes a line beside the kept bits, a bit a line of the text. Disk: the
 // scratch file holds every non-empty line and 12 bytes more for each, and is gone before
 // the output is written.
 #pragma once
