@@ -4,7 +4,9 @@
 // overlap, so the read's row is the time until the whole file was read, and each later
 // row the time from the end of the stage before to its own end: the split, the filter
 // and the write rows are the work left once the stage before had ended.
-//   txtdedup-bench [--threads N] FILE     (N = 0, the default: one per logical processor)
+//   txtdedup-bench [--threads N] [--memory-mb M] FILE
+// N = 0, the default: one per logical processor. M: the memory the job may take, in MiB,
+// past which it works in partitions on disk; 0, the default, what the system has.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +45,12 @@ void PrintTime(const char* name, double ms, double input_bytes) {
 
 class BenchHost : public JobHost {
  public:
-  BenchHost(std::string path, std::int32_t threads) : path_(std::move(path)), threads_(threads) {}
+  BenchHost(std::string path, std::int32_t threads, std::int64_t memory_bytes)
+      : path_(std::move(path)), threads_(threads), memory_bytes_(memory_bytes) {}
 
   std::string ReadPathBox() override { return path_; }
   std::int32_t Threads() override { return threads_; }
+  std::int64_t MemoryBudgetBytes() override { return memory_bytes_; }
 
   // The messages are the program's own GBK bytes, but for the input's path, which they
   // repeat as given. The log's " -" and line end are added here as the window adds them.
@@ -79,6 +83,7 @@ class BenchHost : public JobHost {
  private:
   std::string path_;
   std::int32_t threads_;
+  std::int64_t memory_bytes_;
   Clock::time_point stage_start_ = Clock::now();
   double stage_ms_[4] = {};
   const char* stage_names_[4] = {};
@@ -88,19 +93,29 @@ class BenchHost : public JobHost {
 
 int main(int argc, char** argv) {
   std::int32_t threads = 0;
-  if (argc == 4 && std::strcmp(argv[1], "--threads") == 0) {
-    threads = std::atoi(argv[2]);
+  long long memory_mb = 0;
+  bool options_valid = true;
+  while (argc >= 4 && options_valid) {
+    if (std::strcmp(argv[1], "--threads") == 0) {
+      threads = std::atoi(argv[2]);
+      options_valid = threads >= 0;
+    } else if (std::strcmp(argv[1], "--memory-mb") == 0) {
+      memory_mb = std::atoll(argv[2]);
+      options_valid = memory_mb >= 0;
+    } else {
+      break;
+    }
     argv += 2;
     argc -= 2;
   }
-  if (argc != 2 || threads < 0) {
-    std::fprintf(stderr, "usage: txtdedup-bench [--threads N] FILE\n");
+  if (argc != 2 || !options_valid) {
+    std::fprintf(stderr, "usage: txtdedup-bench [--threads N] [--memory-mb M] FILE\n");
     return 2;
   }
   PrepareJobTables();
 
   const Clock::time_point start = Clock::now();
-  BenchHost host(argv[1], threads);
+  BenchHost host(argv[1], threads, static_cast<std::int64_t>(memory_mb) << 20);
   RunJob(host);
   const double total_ms = MillisecondsSince(start);
 

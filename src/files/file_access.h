@@ -48,6 +48,23 @@ class InputFile {
   virtual ByteBuffer TakeWhole() { return {}; }
 };
 
+// A file of the job's own for data it cannot hold in memory: created exclusively in a
+// folder the job writes to anyway, seen by no one else, and gone with its object however
+// the job ends, the process killed included. Written by appending, read at any offset,
+// by one thread at a time.
+class ScratchFile {
+ public:
+  // Removes the file.
+  virtual ~ScratchFile() = default;
+
+  // Appends all `size` bytes; false when any of them could not be written (a full disk).
+  virtual bool Append(const char* bytes, std::size_t size) = 0;
+
+  // Reads `size` bytes from `offset`, which were appended before; false when they could
+  // not all be read.
+  virtual bool Read(std::int64_t offset, char* bytes, std::size_t size) = 0;
+};
+
 // The whole of `input` read in order: the bytes that arrived where the file ended early,
 // or an empty buffer when the memory cannot be had or a read fails.
 ByteBuffer ReadWhole(InputFile& input);
@@ -74,6 +91,9 @@ class FileAccess {
   // file that did not exist, for writing; null when that fails. Nothing under `path` itself changes
   // before Commit, and no other file is opened or changed.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) = 0;
+
+  // A scratch file in the folder of `near_path`; null when it cannot be made.
+  virtual std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) = 0;
 
   // Milliseconds since system start; wraps at 2^32.
   virtual std::uint32_t TickCount() = 0;

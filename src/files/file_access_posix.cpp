@@ -15,6 +15,22 @@
 
 namespace {
 
+// Writes all `size` bytes by `write_some(bytes, count)`, a write or pwrite that may take
+// fewer; false on an error.
+template <typename WriteSome>
+bool WriteWhole(const char* bytes, std::size_t size, WriteSome write_some) {
+  while (size > 0) {
+    const ssize_t written = write_some(bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 // Made with O_TMPFILE where the file system has it: nameless, so gone with its
 // descriptor however the process ends, until Keep links it in under a fresh name. Where
 // not, made under a fresh name from the start, and left there by a killed process.
@@ -25,16 +41,9 @@ class PosixTemporaryFile final : public TemporaryFile {
   ~PosixTemporaryFile() override { Remove(); }
 
   bool Write(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t written = write(file_.get(), bytes, size);
-      if (written < 0 && errno == EINTR)
-        continue;
-      if (written <= 0)
-        return false;
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return WriteWhole(bytes, size, [&](const char* some, std::size_t count) {
+      return write(file_.get(), some, count);
+    });
   }
 
   // A rename replaces a file that is open.
@@ -83,6 +92,73 @@ class PosixTemporaryFile final : public TemporaryFile {
   std::string name_;  // empty while nameless, and once moved or removed
 };
 
+// Reads `count` bytes at `offset` from `fd`, fewer where the file ends; -1 on an error.
+std::int64_t ReadAt(int fd, std::int64_t offset, char* bytes, std::int64_t count) {
+  std::int64_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = pread(
+        fd, bytes + filled, static_cast<std::size_t>(std::min(count - filled, most_bytes_per_read)),
+        offset + filled);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return -1;
+    if (got == 0)
+      break;
+    filled += got;
+  }
+  return filled;
+}
+
+// Nameless from the start where the file system has O_TMPFILE (O_EXCL: nobody can ever
+// link it in); elsewhere unlinked right after its exclusive creation. Either way it is
+// gone with its descriptor.
+class PosixScratchFile final : public ScratchFile {
+ public:
+  explicit PosixScratchFile(int fd) : file_(fd) {}
+
+  // pwrite and pread at offsets of its own, so that reads and writes never depend on a
+  // shared file position.
+  bool Append(const char* bytes, std::size_t size) override {
+    return WriteWhole(bytes, size, [&](const char* some, std::size_t count) {
+      const ssize_t written = pwrite(file_.get(), some, count, end_);
+      end_ += written > 0 ? written : 0;
+      return written;
+    });
+  }
+
+  bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
+    const auto wanted = static_cast<std::int64_t>(size);
+    return ReadAt(file_.get(), offset, bytes, wanted) == wanted;
+  }
+
+ private:
+  FileHandle file_;
+  off_t end_ = 0;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t leaf = path.find_last_of('/') + 1;
+  return leaf == 0 ? "." : path.substr(0, leaf);
+}
+
+std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
+  int fd = open(FolderOf(near_path).c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    MakeUnderFreshName(near_path, [&](const std::string& attempt) {
+      fd = open(attempt.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        unlink(attempt.c_str());  // the name is its own: made exclusively just now
+        return NameAttempt::made;
+      }
+      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
+    });
+  }
+  if (fd < 0)
+    return nullptr;
+  return std::make_unique<PosixScratchFile>(fd);
+}
+
 class PosixInput final : public InputFile {
  public:
   PosixInput(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
@@ -91,20 +167,7 @@ class PosixInput final : public InputFile {
 
   // pread, so that readers of pieces side by side share the descriptor.
   std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
-    std::int64_t filled = 0;
-    while (filled < size) {
-      const ssize_t got = pread(
-          file_.get(), bytes + filled,
-          static_cast<std::size_t>(std::min(size - filled, most_bytes_per_read)), offset + filled);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got < 0)
-        return -1;
-      if (got == 0)
-        break;
-      filled += got;
-    }
-    return filled;
+    return ReadAt(file_.get(), offset, bytes, size);
   }
 
  private:
@@ -138,6 +201,10 @@ class PosixFileAccess final : public FileAccess {
     return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
   }
 
+  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
+    return CreateScratch(near_path);
+  }
+
   std::uint32_t TickCount() override {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -149,9 +216,7 @@ class PosixFileAccess final : public FileAccess {
 }  // namespace
 
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
-  const std::size_t leaf = output.find_last_of('/') + 1;
-  const std::string folder = leaf == 0 ? "." : output.substr(0, leaf);
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int fd = open(FolderOf(output).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   std::string name;
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     name = MakeUnderFreshName(output, [&](const std::string& attempt) {

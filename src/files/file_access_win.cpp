@@ -172,6 +172,61 @@ std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_
   return filled;
 }
 
+// Deleted by the system when its one handle closes, however the process ends, and shared
+// with no one meanwhile. Every write and read names its offset, so none depends on the
+// handle's file position, which a read with an offset moves.
+class Win32ScratchFile final : public ScratchFile {
+ public:
+  explicit Win32ScratchFile(HANDLE handle) : file_(handle) {}
+
+  bool Append(const char* bytes, std::size_t size) override {
+    while (size > 0) {
+      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(end_);
+      at.OffsetHigh = static_cast<DWORD>(end_ >> 32);
+      DWORD written = 0;
+      if (!WriteFile(file_.get(), bytes, chunk, &written, &at) || written == 0)
+        return false;
+      bytes += written;
+      size -= written;
+      end_ += written;
+    }
+    return true;
+  }
+
+  bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
+    while (size > 0) {
+      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      const std::int64_t got = ReadAt(file_.get(), offset, bytes, chunk);
+      if (got <= 0)
+        return false;
+      bytes += got;
+      size -= static_cast<std::size_t>(got);
+      offset += got;
+    }
+    return true;
+  }
+
+ private:
+  FileHandle file_;
+  std::int64_t end_ = 0;
+};
+
+std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
+  std::unique_ptr<ScratchFile> file;
+  MakeUnderFreshName(near_path, [&](const std::string& name) {
+    HANDLE handle =
+        CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
+    file = std::make_unique<Win32ScratchFile>(handle);
+    return NameAttempt::made;
+  });
+  return file;
+}
+
 class Win32Input final : public InputFile {
  public:
   Win32Input(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
@@ -212,6 +267,10 @@ class Win32FileAccess final : public FileAccess {
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
     return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
+  }
+
+  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
+    return CreateScratch(near_path);
   }
 
   std::uint32_t TickCount() override { return GetTickCount(); }

@@ -12,14 +12,19 @@ void AllocateBucketTable() {
 }
 
 void InitBucketStorage() {
+  ResetBucketStorage(1, bucket_count);
+}
+
+void ResetBucketStorage(std::int32_t first, std::int32_t last) {
   BucketArena arena;
-  for (std::int32_t b = 1; b <= bucket_count; ++b) {
+  for (std::int32_t b = first; b <= last; ++b) {
     const std::int32_t i = BucketIndex(b);
     ReleaseBucketArray(bucket_table.bucket_checksums[i]);
     ReleaseBucketArray(bucket_table.bucket_lines[i]);
     bucket_table.bucket_checksums[i] = arena.Allocate(first_capacity);
     bucket_table.bucket_lines[i] = reinterpret_cast<TableLine*>(arena.Allocate(first_capacity));
     bucket_table.bucket_capacities[i] = first_capacity;
+    bucket_table.bucket_counts[i] = 0;  // no entry beyond the new storage
   }
 }
 

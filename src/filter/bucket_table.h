@@ -40,9 +40,14 @@ inline std::int32_t BucketIndex(std::int32_t bucket) {
 // Start-up: the four arrays, all entries 0, so no bucket has storage yet.
 void AllocateBucketTable();
 
-// Window creation: every bucket gets two zeroed arrays of first_capacity entries.
+// Window creation: every bucket gets two zeroed arrays of first_capacity entries, and no
+// entry.
 // Storage a bucket already had is released first.
 void InitBucketStorage();
+
+// The same for buckets first to last (bucket numbers) alone: a job that decides the
+// buckets a range at a time gives each range's grown storage back once it is decided.
+void ResetBucketStorage(std::int32_t first, std::int32_t last);
 
 // Exit: releases the four arrays. The buckets' own storage is deliberately left to go
 // with the process, so that exit does not walk 131072 small blocks.

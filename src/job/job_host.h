@@ -47,6 +47,10 @@ class JobHost {
   // logical processor.
   virtual std::int32_t Threads() { return 0; }
 
+  // The memory the job may take, in bytes; past it the job works in partitions on disk.
+  // 0, the program's choice, means what the system has available as the job starts.
+  virtual std::int64_t MemoryBudgetBytes() { return 0; }
+
  protected:
   ~JobHost() = default;
 };

@@ -8,26 +8,13 @@
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
 #include "job/arriving_text.h"
+#include "job/stopwatch.h"
 #include "text/find_byte.h"
 #include "text/split_text.h"
 #include "text/text_encoding.h"
 #include "text/utf8_check.h"
 
 namespace {
-
-// Milliseconds added up over the turns of a stage that runs in turns.
-class Stopwatch {
- public:
-  explicit Stopwatch(FileAccess& files) : files_(files) {}
-  void Start() { started_ = files_.TickCount(); }
-  void Stop() { total_ += files_.TickCount() - started_; }
-  std::uint32_t total() const { return total_; }
-
- private:
-  FileAccess& files_;
-  std::uint32_t started_ = 0;
-  std::uint32_t total_ = 0;
-};
 
 // A round splits this much of the arrived text at most before the filter takes the
 // lines, so that the filter starts early and each piece's second look at its bytes (it

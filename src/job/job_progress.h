@@ -29,6 +29,13 @@ class JobProgress {
   // moving and never goes back.
   void StartOver();
 
+  // For a job whose phases are not the stages: `done` of `total` units of a phase that
+  // fills the figures from `from` to `to`.
+  void ReportBetween(std::int32_t from, std::int32_t to, std::int64_t done, std::int64_t total);
+
+  // The figure the host heard last, -1 before the first.
+  std::int32_t reported() const { return reported_; }
+
  private:
   // Tells the host when the figure rose.
   void Show(std::int32_t figure);

@@ -75,10 +75,15 @@ TextEncoding NotUtf8Encoding(const TextEncoding& from_mark) {
 TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
                                const char* bytes, WorkerPool& pool, std::size_t utf8_before) {
   const std::size_t checked = std::min(utf8_before, end);
+  const bool utf8 =
+      !RuleAsksForUtf8(from_mark, hides_one) || IsUtf8(bytes + checked, end - checked, pool);
+  return WholeTextEncoding(from_mark, end, hides_one, utf8);
+}
+
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               bool utf8) {
   TextEncoding encoding =
-      RuleAsksForUtf8(from_mark, hides_one) && !IsUtf8(bytes + checked, end - checked, pool)
-          ? NotUtf8Encoding(from_mark)
-          : from_mark;
+      RuleAsksForUtf8(from_mark, hides_one) && !utf8 ? NotUtf8Encoding(from_mark) : from_mark;
   encoding.end = end;
   return encoding;
 }

@@ -58,3 +58,10 @@ bool RuleAsksForUtf8(const TextEncoding& from_mark, bool hides_one);
 
 // What WholeTextEncoding settles on when it asked and the text is not UTF-8.
 TextEncoding NotUtf8Encoding(const TextEncoding& from_mark);
+
+// The same for a text that was never whole in memory: `utf8` says whether it is valid
+// UTF-8, and is looked at only where RuleAsksForUtf8. Given what a part of the text
+// showed (a CR LF hidden, bytes that are not UTF-8), it tells already what the whole
+// text's rule will be when it differs from the mark's: neither can be undone by more text.
+TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
+                               bool utf8);

@@ -67,6 +67,9 @@ class SteppedFiles final : public FileAccess {
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     return files_.CreateOutputFile(path);
   }
+  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
+    return files_.CreateScratchFile(near_path);
+  }
   std::uint32_t TickCount() override { return files_.TickCount(); }
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {

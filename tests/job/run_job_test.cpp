@@ -221,6 +221,9 @@ class ScriptedFiles : public FileAccess {
     return SystemFileAccess().ReadWholeFile(path);
   }
   std::uint32_t TickCount() override { return SystemFileAccess().TickCount(); }
+  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
+    return SystemFileAccess().CreateScratchFile(near_path);
+  }
 
   std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
     if (create_fails)

@@ -12,20 +12,11 @@
 #include "support/recording_host.h"
 #include "support/reference_text.h"
 #include "support/split_mix_random.h"
+#include "support/utf16_bytes.h"
 #include "texts/program_texts.h"
 
 namespace {
 
-// The bytes of UTF-16 text in either byte order.
-std::string Utf16(const std::u16string& text, bool little_endian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    bytes += little_endian ? low : high;
-    bytes += little_endian ? high : low;
-  }
-  return bytes;
-}
 std::string Le(const std::u16string& text) {
   return Utf16(text, true);
 }

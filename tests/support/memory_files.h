@@ -22,11 +22,16 @@ class MemoryFiles final : public FileAccess {
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
     bool replace_fails = false;  // the move of the written file into place
     bool close_fails = false;    // after the move, which stands
+    bool scratch_create_fails = false;
+    // Bytes appended to scratch files in all before every further append fails: a disk
+    // that fills.
+    std::size_t scratch_limit = std::numeric_limits<std::size_t>::max();
+    bool scratch_read_fails = false;
   };
 
-  // The files by path; an output's temporary file stands here under a fresh name of its
-  // own from its creation on, as on a disk, and the output under its own name once
-  // committed.
+  // The files by path; an output's temporary file and a scratch file stand here under a
+  // fresh name of their own from their creation on, as on a disk, and the output under
+  // its own name once committed.
   std::map<std::string, std::string> files;
   Faults faults;
 
@@ -51,9 +56,46 @@ class MemoryFiles final : public FileAccess {
     return std::make_unique<TemporaryOutput>(std::make_unique<File>(*this, name, path));
   }
 
+  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
+    if (faults.scratch_create_fails)
+      return nullptr;
+    const std::string name = MakeUnderFreshName(near_path, [&](const std::string& attempt) {
+      return files.emplace(attempt, std::string()).second ? NameAttempt::made : NameAttempt::taken;
+    });
+    if (name.empty())
+      return nullptr;
+    return std::make_unique<Scratch>(*this, name);
+  }
+
   std::uint32_t TickCount() override { return 1000; }
 
  private:
+  class Scratch final : public ScratchFile {
+   public:
+    Scratch(MemoryFiles& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+    ~Scratch() override { owner_.files.erase(name_); }
+
+    bool Append(const char* bytes, std::size_t size) override {
+      std::size_t& left = owner_.faults.scratch_limit;
+      const std::size_t taken = size < left ? size : left;
+      left -= taken;
+      owner_.files[name_].append(bytes, taken);
+      return taken == size;
+    }
+    bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
+      const std::string& file = owner_.files[name_];
+      if (owner_.faults.scratch_read_fails || offset < 0 ||
+          static_cast<std::size_t>(offset) + size > file.size())
+        return false;
+      std::memcpy(bytes, file.data() + offset, size);
+      return true;
+    }
+
+   private:
+    MemoryFiles& owner_;
+    std::string name_;
+  };
+
   class File final : public TemporaryFile {
    public:
     File(MemoryFiles& owner, std::string name, std::string output)

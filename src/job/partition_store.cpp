@@ -1,0 +1,150 @@
+#include "job/partition_store.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "base/worker_pool.h"
+#include "filter/bucket_table.h"
+#include "filter/filter_duplicates.h"
+#include "filter/line_checksum.h"
+#include "job/needed_buffer.h"
+
+namespace {
+
+constexpr std::uint16_t no_partition = 0xFFFF;
+static_assert(bucket_count % partition_count == 0, "partitions of whole bucket ranges");
+static_assert(partition_count < no_partition, "a partition number fits 16 bits");
+
+std::uint16_t PartitionOf(std::uint32_t checksum) {
+  return static_cast<std::uint16_t>(BucketIndex(FilterBucket(checksum)) /
+                                    (bucket_count / partition_count));
+}
+
+}  // namespace
+
+PartitionStore::PartitionStore(FileAccess& files, std::string near_path)
+    : files_(files), near_path_(std::move(near_path)) {
+  block_starts_.push_back(0);
+}
+
+PartitionStore::~PartitionStore() = default;
+
+// Two passes of the workers over their pieces of the block's lines, as the filter sorts
+// its chunks: the first hashes each line and counts its partition's bytes, the second,
+// once the job's thread placed every worker's records of each partition after those of
+// the workers before, copies the records there. No two workers write one place.
+bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool) {
+  const std::int64_t n = block.Count();
+  const std::int32_t workers = pool.size();
+  partition_of_.resize(static_cast<std::size_t>(n));
+  places_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
+  counts_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
+  auto piece = [&](std::int32_t w) { return PieceBegin(n, workers, w); };
+  pool.Run([&](std::int32_t w) {
+    std::int64_t* bytes = &places_[static_cast<std::size_t>(w) * partition_count];
+    std::int64_t* counts = &counts_[static_cast<std::size_t>(w) * partition_count];
+    for (std::int64_t t = piece(w); t < piece(w + 1); ++t) {
+      const std::string_view line = block.Line(static_cast<std::int32_t>(t + 1));
+      if (line.empty()) {
+        partition_of_[t] = no_partition;
+        continue;
+      }
+      const std::uint16_t p = PartitionOf(LineChecksum(line.data(), line.size()));
+      partition_of_[t] = p;
+      bytes[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
+      ++counts[p];
+    }
+  });
+  std::int64_t place = 0;
+  for (std::int32_t p = 0; p < partition_count; ++p) {
+    const std::int64_t begin = place;
+    for (std::int32_t w = 0; w < workers; ++w) {
+      std::int64_t& at = places_[static_cast<std::size_t>(w) * partition_count + p];
+      const std::int64_t bytes = at;
+      at = place;
+      place += bytes;
+      lines_[p] += counts_[static_cast<std::size_t>(w) * partition_count + p];
+    }
+    if (place > begin)
+      segments_.push_back({file_bytes_ + begin, place - begin, p});
+    bytes_[p] += place - begin;
+  }
+  block_starts_.push_back(segments_.size());
+  if (place == 0)
+    return true;
+  if (records_.size() < static_cast<std::size_t>(place))
+    records_ = NeededBuffer(static_cast<std::size_t>(place));
+  char* const records = records_.data();
+  pool.Run([&](std::int32_t w) {
+    std::int64_t* places = &places_[static_cast<std::size_t>(w) * partition_count];
+    for (std::int64_t t = piece(w); t < piece(w + 1); ++t) {
+      const std::uint16_t p = partition_of_[t];
+      if (p == no_partition)
+        continue;
+      const std::string_view line = block.Line(static_cast<std::int32_t>(t + 1));
+      const std::int64_t number = lines_before + t + 1;
+      const auto length = static_cast<std::uint32_t>(line.size());
+      char* at = records + places[p];
+      std::memcpy(at, &number, sizeof number);
+      std::memcpy(at + sizeof number, &length, sizeof length);
+      std::memcpy(at + record_header_bytes, line.data(), line.size());
+      places[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
+    }
+  });
+  file_bytes_ += place;
+  if (file_ == nullptr)
+    file_ = files_.CreateScratchFile(near_path_);
+  return file_ != nullptr && file_->Append(records, static_cast<std::size_t>(place));
+}
+
+bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& storage) const {
+  std::int64_t total = 0, lines = 0;
+  for (std::int32_t p = first; p < end; ++p) {
+    total += bytes_[p];
+    lines += lines_[p];
+  }
+  assert(total < (std::int64_t{1} << 31));
+  if (storage.text.size() < static_cast<std::size_t>(total))
+    storage.text = NeededBuffer(static_cast<std::size_t>(total));
+  char* const text = storage.text.data();
+  std::int64_t filled = 0;
+  for (std::size_t b = 0; b + 1 < block_starts_.size(); ++b) {
+    std::int64_t from = -1, to = -1;
+    for (std::size_t s = block_starts_[b]; s < block_starts_[b + 1]; ++s) {
+      const Segment& segment = segments_[s];
+      if (segment.partition < first || segment.partition >= end)
+        continue;
+      if (from < 0)
+        from = segment.offset;
+      to = segment.offset + segment.bytes;
+    }
+    if (from < 0)
+      continue;
+    if (!file_->Read(from, text + filled, static_cast<std::size_t>(to - from)))
+      return false;
+    filled += to - from;
+  }
+  assert(filled == total);
+  // Each line starts after its header; the start past the last line is where the next
+  // record's line would begin.
+  storage.separator_length = static_cast<std::uint32_t>(record_header_bytes);
+  storage.starts = ReservedArray<std::uint32_t>(static_cast<std::size_t>(lines) + 1);
+  storage.starts.GrowToFinalSize(static_cast<std::size_t>(lines) + 1);
+  std::int64_t at = 0;
+  for (std::int64_t k = 0; k < lines; ++k) {
+    std::uint32_t length;
+    std::memcpy(&length, text + at + sizeof(std::int64_t), sizeof length);
+    storage.starts[k] = static_cast<std::uint32_t>(at + record_header_bytes);
+    at += static_cast<std::int64_t>(record_header_bytes + length);
+  }
+  storage.starts[lines] = static_cast<std::uint32_t>(at + record_header_bytes);
+  storage.line_count = static_cast<std::int32_t>(lines);
+  return at == total;
+}
+
+std::int64_t PartitionStore::LineNumber(const LineStorage& storage, std::int64_t number) {
+  std::int64_t line_number;
+  std::memcpy(&line_number, storage.text.data() + storage.starts[number - 1] - record_header_bytes,
+              sizeof line_number);
+  return line_number;
+}

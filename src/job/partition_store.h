@@ -1,0 +1,83 @@
+// The partitions of a text too large for memory, in one scratch file of the job's own.
+// Each non-empty line goes, with its line number in the text, to the partition of its
+// bucket (FilterBucket of its checksum): partition_count ranges of neighbouring buckets.
+// A line's fate depends only on the earlier lines of its bucket, so partitions can be
+// decided apart, as many at a time as the memory holds.
+//
+// A block of the text goes to the file as one write: its lines' records, sorted by
+// partition, each partition's in input order. The records of neighbouring partitions
+// then lie side by side in every block, and a range of partitions reads back with one
+// read a block. A record is the line number (8 bytes), the line's length (4) and its
+// bytes.
+//
+// Used by the job's thread; the pool's workers sort each block's lines side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/byte_buffer.h"
+#include "files/file_access.h"
+#include "filter/line_list.h"
+
+class WorkerPool;
+
+inline constexpr std::int32_t partition_count = 256;
+
+// A record's bytes before its line's.
+inline constexpr std::size_t record_header_bytes = 12;
+
+class PartitionStore {
+ public:
+  // The scratch file is made in the folder of `near_path` with the first record.
+  PartitionStore(FileAccess& files, std::string near_path);
+  ~PartitionStore();
+  PartitionStore(const PartitionStore&) = delete;
+  PartitionStore& operator=(const PartitionStore&) = delete;
+
+  // Adds the non-empty lines of `block`, which are the text's lines from
+  // lines_before + 1 on. False when the file could not take them.
+  bool Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool);
+
+  // A partition's records so far: their bytes and their number.
+  std::int64_t Bytes(std::int32_t partition) const { return bytes_[partition]; }
+  std::int64_t Lines(std::int32_t partition) const { return lines_[partition]; }
+
+  // The lines of partitions [first, end) as one storage for the filter, block after
+  // block, and in a block partition after partition: every bucket's lines in input
+  // order. Each record's header stands where a separator would, so the lines are read in
+  // place; LineNumber gives a line's number in the text. Their bytes must stay below
+  // 2 GiB, as a storage's starts are 32-bit. The storage's text buffer is kept where it
+  // is large enough, so that batch after batch reuses its memory. False when the read
+  // failed.
+  bool Read(std::int32_t first, std::int32_t end, LineStorage& storage) const;
+
+  // The number in the text of the storage's `number`-th line (1-based), for a storage
+  // that Read filled.
+  static std::int64_t LineNumber(const LineStorage& storage, std::int64_t number);
+
+ private:
+  struct Segment {
+    std::int64_t offset;  // in the file
+    std::int64_t bytes;
+    std::int32_t partition;
+  };
+
+  FileAccess& files_;
+  const std::string near_path_;
+  std::unique_ptr<ScratchFile> file_;
+  std::int64_t file_bytes_ = 0;
+  std::vector<Segment> segments_;          // block after block, each by partition
+  std::vector<std::size_t> block_starts_;  // each block's first segment, and the end
+  std::vector<std::int64_t> bytes_ = std::vector<std::int64_t>(partition_count);
+  std::vector<std::int64_t> lines_ = std::vector<std::int64_t>(partition_count);
+
+  // Scratch of Add, kept from block to block.
+  std::vector<std::uint16_t> partition_of_;  // of each line; no_partition for empty ones
+  std::vector<std::int64_t> places_;         // per worker and partition
+  std::vector<std::int64_t> counts_;         // per worker and partition
+  ByteBuffer records_;
+};

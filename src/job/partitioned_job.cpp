@@ -1,0 +1,247 @@
+#include "job/partitioned_job.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "filter/bucket_table.h"
+#include "filter/filter_duplicates.h"
+#include "job/block_output.h"
+#include "job/job_report.h"
+#include "job/partition_store.h"
+#include "job/stopwatch.h"
+#include "job/text_blocks.h"
+#include "text/text_encoding.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+constexpr std::int64_t mib = std::int64_t{1} << 20;
+
+// A block with its line starts, its lines' partitions and its records takes about four
+// times its bytes in phase 1.
+std::size_t BlockBytes(std::int64_t budget) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(budget / 8, 16, 64 * mib));
+}
+
+// What deciding a batch takes beside its records: each line's start (4 bytes), the
+// filter's chunk scratch (12), its bucket entry (8) and the bucket arrays' spare room;
+// and the pass's tables and the process's own (the bucket table's first storage, stacks).
+constexpr std::int64_t batch_bytes_per_line = 28;
+constexpr std::int64_t batch_fixed_bytes = 64 * mib;
+
+// A batch's records stay below 2 GiB, so that the storage's 32-bit starts and the
+// filter's 32-bit line numbers hold them.
+constexpr std::int64_t most_batch_bytes = (std::int64_t{1} << 31) - 1;
+
+// The figures at which phases 1 and 2 end; phase 3 ends just short of the whole, which
+// the commit fills.
+constexpr std::int32_t partitioned_figure = 180;
+constexpr std::int32_t decided_figure = 800;
+constexpr std::int32_t written_figure = progress_total - 10;
+
+enum class Outcome { done, no_lines, write_failed };
+
+class PartitionedJob {
+ public:
+  PartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
+                 WorkerPool& pool, JobHost& host, JobProgress& progress, std::int64_t budget)
+      : input_(input),
+        output_name_(output_name),
+        files_(files),
+        pool_(pool),
+        host_(host),
+        progress_(progress),
+        budget_(budget),
+        size_(input.Size()),
+        block_bytes_(BlockBytes(budget)),
+        filter_time_(files) {}
+
+  void Run() {
+    const Outcome partitioned = Partition();
+    if (partitioned == Outcome::no_lines) {
+      host_.AppendLog(texts::empty_file);
+      return;
+    }
+    if (partitioned == Outcome::write_failed || !Decide()) {
+      ReportWriteFailed(host_);
+      return;
+    }
+    BlockOutput output(files_, output_name_, encoding_.bom, encoding_.line_end);
+    const bool written = Write(output);
+    ReportAndCommit(host_, files_, progress_, {line_count_, kept_count_, filter_time_.total()},
+                    output_name_, [&] { return written && output.Commit(); });
+  }
+
+ private:
+  TextEncoding EncodingOfTheMark();
+  Outcome Partition();
+  bool Decide();
+  bool DecideBatch(std::int32_t first, std::int32_t end);
+  bool Write(BlockOutput& output);
+
+  bool Kept(std::int64_t number) const {
+    return (kept_bits_[(number - 1) >> 6] >> ((number - 1) & 63) & 1) != 0;
+  }
+
+  InputFile& input_;
+  const std::string& output_name_;
+  FileAccess& files_;
+  WorkerPool& pool_;
+  JobHost& host_;
+  JobProgress& progress_;
+  const std::int64_t budget_;
+  const std::int64_t size_;
+  const std::size_t block_bytes_;
+  Stopwatch filter_time_;
+  TextEncoding encoding_;
+  std::unique_ptr<PartitionStore> store_;
+  std::shared_ptr<LineStorage> batch_;                // the batch being decided
+  std::int32_t partitioned_at_ = partitioned_figure;  // later after a second start
+  std::int64_t line_count_ = 0;
+  std::int64_t text_end_ = 0;
+  std::vector<std::uint64_t> kept_bits_;  // line n's is bit (n - 1) % 64 of unit (n - 1) / 64
+  std::int64_t kept_count_ = 0;
+};
+
+// The first three bytes hold any byte-order mark.
+TextEncoding PartitionedJob::EncodingOfTheMark() {
+  char first[3];
+  const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(size_, sizeof first));
+  std::int64_t got = 0;
+  while (got < want) {
+    const std::int64_t n = input_.Read(got, first + got, want - got);
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  return EncodingFromMark(first, static_cast<std::size_t>(got));
+}
+
+// Phase 1, from the mark's encoding on. A text found to take another rule starts again
+// as soon as that shows (neither a hidden CR LF nor bytes that are not UTF-8 can be
+// undone by later text), its progress spread over part of what is left.
+Outcome PartitionedJob::Partition() {
+  const TextEncoding mark = EncodingOfTheMark();
+  encoding_ = mark;
+  std::int32_t from = 0;
+  for (;;) {
+    store_ = std::make_unique<PartitionStore>(files_, output_name_);
+    TextBlocks blocks(input_, encoding_, block_bytes_);
+    progress_.ReportBetween(from, partitioned_at_, 0, size_);
+    bool again = false;
+    while (!again && blocks.Next(pool_)) {
+      if (!store_->Add(blocks.lines(), blocks.lines_before(), pool_))
+        return Outcome::write_failed;
+      progress_.ReportBetween(from, partitioned_at_, blocks.bytes_read(), size_);
+      again =
+          WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8()).rule != encoding_.rule;
+    }
+    if (blocks.failed())
+      return Outcome::no_lines;  // as the in-memory job has a failed read
+    const TextEncoding whole = WholeTextEncoding(
+        encoding_, static_cast<std::size_t>(blocks.text_end()), blocks.hides_one(), blocks.utf8());
+    if (!again && whole.rule == encoding_.rule) {
+      encoding_ = whole;
+      line_count_ = blocks.lines_before() + blocks.lines().Count();
+      text_end_ = blocks.text_end();
+      break;
+    }
+    encoding_ = WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8());
+    from = std::max<std::int32_t>(progress_.reported(), 0);
+    partitioned_at_ = from + (decided_figure - from) / 4;
+  }
+  host_.StageFinished(JobStage::read);
+  host_.StageFinished(JobStage::split);
+  return line_count_ == 0 ? Outcome::no_lines : Outcome::done;
+}
+
+// Phase 2: batches of neighbouring partitions, each as large as the memory left beside
+// the kept bits allows, one partition at least.
+bool PartitionedJob::Decide() {
+  kept_bits_.assign(static_cast<std::size_t>((line_count_ + 63) / 64), 0);
+  const std::int64_t room = budget_ -
+                            static_cast<std::int64_t>(kept_bits_.size() * sizeof(std::uint64_t)) -
+                            batch_fixed_bytes;
+  std::int64_t total = 0;
+  for (std::int32_t p = 0; p < partition_count; ++p)
+    total += store_->Bytes(p);
+  std::int64_t decided = 0;
+  for (std::int32_t first = 0; first < partition_count;) {
+    std::int64_t bytes = store_->Bytes(first), lines = store_->Lines(first);
+    std::int32_t end = first + 1;
+    for (; end < partition_count; ++end) {
+      const std::int64_t more_bytes = bytes + store_->Bytes(end);
+      const std::int64_t more_lines = lines + store_->Lines(end);
+      if (more_bytes > most_batch_bytes || more_bytes + batch_bytes_per_line * more_lines > room)
+        break;
+      bytes = more_bytes;
+      lines = more_lines;
+    }
+    // A partition past 2 GiB of records would need more than the filter's line numbers
+    // hold: only a text made to crowd a few buckets comes to that.
+    if (bytes > most_batch_bytes)
+      return false;
+    if (lines > 0 && !DecideBatch(first, end))
+      return false;
+    decided += bytes;
+    progress_.ReportBetween(partitioned_at_, decided_figure, decided, total);
+    first = end;
+  }
+  store_.reset();  // the scratch file goes before the output takes its room on the disk
+  batch_.reset();
+  host_.StageFinished(JobStage::filter);
+  return true;
+}
+
+bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
+  // The batch's buffer again, its pages already the job's. Only this function shares the
+  // storage, with the kept list and the line list that end with it.
+  std::shared_ptr<LineStorage>& storage = batch_;
+  if (storage == nullptr)
+    storage = std::make_shared<LineStorage>();
+  if (!store_->Read(first, end, *storage))
+    return false;
+  filter_time_.Start();
+  KeptList kept;
+  FilterDuplicates(LineList(storage), kept, pool_);
+  kept.ForEach(0, kept.MarkGroups(), [&](auto number) {
+    const std::int64_t line = PartitionStore::LineNumber(*storage, number);
+    kept_bits_[(line - 1) >> 6] |= std::uint64_t{1} << ((line - 1) & 63);
+    ++kept_count_;
+  });
+  // The batch's buckets give back what they grew to: the next batch's are others.
+  const std::int32_t buckets = bucket_count / partition_count;
+  ResetBucketStorage(first * buckets + 1, end * buckets);
+  filter_time_.Stop();
+  return true;
+}
+
+// Phase 3. The text read a second time must be the one decided: the same lines to the
+// same end (a file changed meanwhile is not written).
+bool PartitionedJob::Write(BlockOutput& output) {
+  TextBlocks blocks(input_, encoding_, block_bytes_);
+  while (blocks.Next(pool_)) {
+    const LineStorage& lines = blocks.lines();
+    const std::int64_t before = blocks.lines_before();
+    if (before + lines.Count() > line_count_)
+      return false;
+    const char* const text_end = lines.text.data() + lines.text.size();
+    for (std::int64_t k = 1; k <= lines.Count(); ++k) {
+      if (Kept(before + k))
+        output.Add(lines.Line(static_cast<std::int32_t>(k)), text_end);
+    }
+    progress_.ReportBetween(decided_figure, written_figure, blocks.bytes_read(), size_);
+  }
+  return !blocks.failed() && blocks.lines_before() + blocks.lines().Count() == line_count_ &&
+         blocks.text_end() == text_end_;
+}
+
+}  // namespace
+
+void RunPartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
+                       WorkerPool& pool, JobHost& host, JobProgress& progress,
+                       std::int64_t budget) {
+  PartitionedJob(input, output_name, files, pool, host, progress, budget).Run();
+}

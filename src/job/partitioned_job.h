@@ -1,0 +1,43 @@
+// The job for a file whose in-memory job would need more memory than it may take. The
+// same log, counts and output bytes as the in-memory job; the text is read twice and
+// never held whole:
+//   1. Partitions: the text is read in blocks and cut into lines by the job's rules
+//      (TextBlocks), and each non-empty line goes, with its line number, to the partition
+//      of its bucket range in a scratch file (PartitionStore). Should the text turn out to
+//      take another rule than its mark named (WholeTextEncoding), this starts again under
+//      that rule, as the in-memory job's second pass does.
+//   2. Decision: the partitions are read back, as many neighbouring ones at a time as
+//      the memory holds, and go through FilterDuplicates. A bucket's lines all lie in one
+//      batch, in input order, so each line's fate is the one the whole pass decides; a
+//      bit for each line of the text marks the kept ones. The scratch file then goes.
+//   3. Output: the text is read and cut a second time, and the kept lines written in
+//      order (BlockOutput), then the log as any job's (ReportAndCommit).
+//
+//   phase      run by                         reads                 writes
+//   1          the job's thread; the pool     the input             the scratch file
+//              splits and sorts each block
+//   2          the job's thread; the pool     the scratch file      the bucket table and
+//              filters each batch                                   the kept bits
+//   3          the job's thread; the pool     the input, the bits   the output file
+//              splits each block
+// Each pool.Run hands its writes back to the job's thread (worker_pool.h).
+//
+// Memory: a block of about an eighth of the budget (64 MiB at most) in phases 1 and 3,
+// which with its starts and records takes about half of it; in phase 2 the batch's
+// records and 28 bytes a line beside the kept bits, a bit a line of the text. Disk: the
+// scratch file holds every non-empty line and 12 bytes more for each, and is gone before
+// the output is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/file_access.h"
+#include "job/job_host.h"
+#include "job/job_progress.h"
+
+class WorkerPool;
+
+// Runs the job on `input` within `budget` bytes; logs every line of it, as RunJob would.
+void RunPartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
+                       WorkerPool& pool, JobHost& host, JobProgress& progress, std::int64_t budget);

@@ -1,0 +1,106 @@
+#include "job/text_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/file_access.h"
+#include "job/needed_buffer.h"
+#include "text/find_byte.h"
+#include "text/split_text.h"
+#include "text/utf8_check.h"
+
+namespace {
+
+// A line's starts are 32-bit positions in its block.
+constexpr std::size_t most_block_bytes = (std::size_t{1} << 31) - 1;
+
+}  // namespace
+
+TextBlocks::TextBlocks(InputFile& input, const TextEncoding& encoding, std::size_t block_bytes)
+    : input_(input),
+      encoding_(encoding),
+      // Even, so that every read but the last ends on a UTF-16 unit.
+      block_bytes_(std::max<std::size_t>(block_bytes / 2 * 2, 16)),
+      size_(input.Size()),
+      begin_(encoding.bom.size()) {}
+
+bool TextBlocks::Next(WorkerPool& pool) {
+  if (given_all_ || failed_)
+    return false;
+  KeepTheRest();
+  // A block holds one line at least: a longer line reads on, in ever larger steps.
+  do {
+    if (!ended_)
+      ReadMore(pool);
+    if (failed_)
+      return false;
+    SplitBlock(pool);
+  } while (storage_.line_count == 0 && !ended_);
+  given_all_ = ended_;
+  return storage_.line_count > 0;
+}
+
+// The bytes after the block's last line move to the buffer's beginning.
+void TextBlocks::KeepTheRest() {
+  lines_before_ += storage_.line_count;
+  storage_.line_count = 0;
+  const std::size_t rest = have_ - taken_;
+  if (taken_ > 0 && rest > 0)
+    std::memmove(storage_.text.data(), storage_.text.data() + taken_, rest);
+  buffer_at_ += static_cast<std::int64_t>(taken_);
+  if (taken_ > 0)
+    begin_ = 0;
+  have_ = rest;
+  taken_ = 0;
+}
+
+// Reads a block's bytes after those in the buffer, and looks among them for the NUL that
+// ends the text.
+void TextBlocks::ReadMore(WorkerPool& pool) {
+  const auto left = static_cast<std::size_t>(size_ - read_at_);
+  const std::size_t want = std::min(left, std::max(block_bytes_, have_ / 2 * 2));
+  if (have_ + want > most_block_bytes) {
+    failed_ = true;
+    return;
+  }
+  if (storage_.text.size() < have_ + want) {
+    ByteBuffer larger = NeededBuffer(std::max(have_ + want, block_bytes_));
+    if (have_ > 0)
+      std::memcpy(larger.data(), storage_.text.data(), have_);
+    storage_.text = std::move(larger);
+  }
+  char* const bytes = storage_.text.data();
+  std::size_t got = 0;
+  while (got < want) {
+    const std::int64_t n = input_.Read(read_at_ + static_cast<std::int64_t>(got),
+                                       bytes + have_ + got, static_cast<std::int64_t>(want - got));
+    if (n < 0) {
+      failed_ = true;
+      return;
+    }
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  read_at_ += static_cast<std::int64_t>(got);
+  // The units of UTF-16 stand at even offsets in the file, as every read but the last
+  // ends on one.
+  const std::size_t nul = encoding_.rule == SplitRule::whole_units
+                              ? FindZeroUnit(bytes, have_, have_ + got, pool)
+                              : have_ + FindFirstByte(bytes + have_, got, '\0', pool);
+  ended_ = got < want || read_at_ == size_ || nul < have_ + got;
+  have_ = std::min(nul, have_ + got);
+}
+
+void TextBlocks::SplitBlock(WorkerPool& pool) {
+  LineSplitter splitter(storage_, begin_, have_, encoding_.line_end, encoding_.rule);
+  splitter.Split(have_, pool);
+  if (ended_)
+    splitter.Finish(have_);
+  hides_one_ = hides_one_ || splitter.hides_one();
+  taken_ = ended_ ? have_ : storage_.starts[storage_.line_count];
+  // A block's lines end after a line end or at the text's end, where characters end in
+  // valid UTF-8: the text is valid exactly when every block's lines are.
+  if (utf8_ && encoding_.rule != SplitRule::whole_units && storage_.line_count > 0)
+    utf8_ = IsUtf8(storage_.text.data() + begin_, taken_ - begin_, pool);
+}

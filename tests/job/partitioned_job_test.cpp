@@ -1,0 +1,295 @@
+// The job past its memory budget, in partitions on disk, against the same job in memory:
+// the same log, counts and output bytes, and nothing of its own left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "filter/job_tables.h"
+#include "job/job_state.h"
+#include "job/run_job.h"
+#include "support/job_log.h"
+#include "support/memory_files.h"
+#include "support/recording_host.h"
+#include "support/split_mix_random.h"
+#include "support/test_files.h"
+#include "support/utf16_bytes.h"
+#include "texts/program_texts.h"
+
+namespace {
+
+// A budget of a few bytes: the smallest blocks (16 bytes, so lines and characters cross
+// every block's end) and a batch for each partition.
+constexpr std::int64_t tiny_budget = 1;
+
+class BudgetHost : public RecordingHost {
+ public:
+  BudgetHost(std::string path, std::int32_t threads, std::int64_t budget)
+      : RecordingHost(std::move(path), threads), budget_(budget) {}
+  std::int64_t MemoryBudgetBytes() override { return budget_; }
+
+ private:
+  std::int64_t budget_;
+};
+
+const std::string path = "C:\\list.txt";
+const std::string output_path = path + texts::output_suffix;
+
+struct JobRun {
+  std::vector<std::string> log;
+  std::string output;
+  bool has_output = false;
+  int write_failures = 0;
+  std::vector<std::int32_t> progress;
+  std::vector<std::string> files;  // every file there after the job
+};
+
+JobRun RunOn(MemoryFiles& files, std::int32_t workers, std::int64_t budget) {
+  BudgetHost host(path, workers, budget);
+  RunJob(host, files);
+  JobRun run;
+  run.log = WithoutTime(host.log);
+  run.write_failures = host.write_failures;
+  run.progress = host.progress;
+  const auto output = files.files.find(output_path);
+  run.has_output = output != files.files.end();
+  if (run.has_output)
+    run.output = output->second;
+  for (const auto& file : files.files)
+    run.files.push_back(file.first);
+  return run;
+}
+
+JobRun RunText(const std::string& content, std::int32_t workers, std::int64_t budget) {
+  MemoryFiles files;
+  files.files[path] = content;
+  return RunOn(files, workers, budget);
+}
+
+// Rising from 0 to the whole at every call.
+bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
+  return !progress.empty() && progress.front() == 0 && progress.back() == progress_total &&
+         std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
+             progress.end();
+}
+
+void ExpectTheInMemoryJob(const std::string& content, std::int32_t workers) {
+  const JobRun in_memory = RunText(content, workers, 0);
+  const JobRun partitioned = RunText(content, workers, tiny_budget);
+  EXPECT_EQ(partitioned.log, in_memory.log);
+  EXPECT_EQ(partitioned.has_output, in_memory.has_output);
+  EXPECT_EQ(partitioned.output, in_memory.output);
+  EXPECT_EQ(partitioned.write_failures, 0);
+  EXPECT_EQ(partitioned.files, in_memory.files);
+  if (in_memory.has_output) {
+    EXPECT_TRUE(ProgressRunsWhole(partitioned.progress));
+  }
+}
+
+const std::string le_bom = "\xFF\xFE", be_bom = "\xFE\xFF", utf8_bom = "\xEF\xBB\xBF";
+
+// Words that repeat, longer than a block now and then.
+std::string Words(int count, const std::string& line_end, std::uint64_t seed) {
+  Random random(seed);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t n = random.Below(count / 3 + 1);
+    text += (n % 7 == 0 ? std::string(40, 'w') : "w") + std::to_string(n) + line_end;
+  }
+  return text;
+}
+
+class PartitionedJobTest : public ::testing::TestWithParam<std::int32_t> {
+ protected:
+  static void SetUpTestSuite() { PrepareJobTables(); }
+  void TearDown() override { ReleaseJobState(); }
+};
+
+TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
+  const std::string words = Words(120, "\r\n", 1);
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"GBK words", "\xD6\xD0\xCE\xC4\r\n\xB4\xCA\r\n\xD6\xD0\xCE\xC4\r\n" + words},
+      {"UTF-8 without a mark", u8"中\r\né\r\n😀\r\n中\r\n" + words + u8"é"},
+      {"UTF-8 with its mark", utf8_bom + u8"中\r\nx\r\n中\r\n" + words},
+      {"a mark before text that is not UTF-8, late in the text",
+       utf8_bom + u8"中\r\n" + words + u8"中\r\n\xED\xA0\x80\r\n中"},
+      {"a lead byte hides a CR LF early, the text is not UTF-8 late",
+       "\xB0\r\nx\r\n" + words + "\xB0\r\nx\r\n\xFF"},
+      {"a hidden CR LF in valid UTF-8", u8"中\r\n" + words + "\xC3\r\n"},
+      {"UTF-16 LE", le_bom + Utf16(u"中\r\n词\r\n中\r\na\rb\r\n", true) +
+                        Utf16(std::u16string(words.begin(), words.end()), true)},
+      {"UTF-16 BE, an odd last byte",
+       be_bom + Utf16(std::u16string(words.begin(), words.end()), false) + "z"},
+      {"UTF-16, U+0000 ends the text",
+       le_bom + Utf16(u"x\r\n", true) + std::string("\0\0", 2) + Utf16(u"y\r\n", true)},
+      {"a NUL ends the text", words + std::string("a\0b\r\n", 5) + words},
+      {"a NUL first", std::string("\0a\r\n", 4)},
+      {"empty lines only", "\r\n\r\n\r\n"},
+      {"empty lines among the words", "\r\n\r\n" + words + "\r\n\r\n" + words},
+      {"one line longer than many blocks",
+       std::string(1000, 'x') + "\r\ny\r\n" + std::string(1000, 'x')},
+      {"a mark only", utf8_bom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheInMemoryJob(c.file, GetParam());
+  }
+}
+
+// Short texts whose blocks end inside characters, line ends and units.
+TEST_P(PartitionedJobTest, MixedTextsAsTheJobInMemory) {
+  const std::vector<std::string> pieces = {"\r\n",
+                                           "\r\n",
+                                           "\r",
+                                           "\n",
+                                           "a",
+                                           u8"é",
+                                           u8"中",
+                                           u8"😀",
+                                           "\xFF",
+                                           "\xB0",
+                                           "\xB0\xA1",
+                                           "\r\0\n\0",
+                                           std::string(1, '\0')};
+  const std::vector<std::string> starts = {"", "", utf8_bom, le_bom, be_bom};
+  Random random(29);
+  for (int round = 0; round < 150; ++round) {
+    std::string file = starts[random.Below(starts.size())];
+    for (std::uint64_t n = random.Below(60); n > 0; --n) {
+      const std::uint64_t k = random.Below(pieces.size() * 8);
+      file += pieces[k < pieces.size() ? k : k % 8];  // rare bytes rarely
+    }
+    SCOPED_TRACE(::testing::PrintToString(file));
+    ExpectTheInMemoryJob(file, GetParam());
+    if (HasFailure())
+      return;
+  }
+}
+
+// A disk that fills while the partitions are written, at every point, and the other
+// failures of each phase: the one log line for the write, the earlier output as it was,
+// and no file of the job's own left.
+TEST_P(PartitionedJobTest, FailuresLeaveTheEarlierOutputAndNothingElse) {
+  const std::string content = Words(1000, "\r\n", 7);
+  const std::size_t scratch_bytes = 8000;  // less than the records of the words
+  const struct {
+    const char* name;
+    std::function<void(MemoryFiles::Faults&)> fault;
+    bool counts_logged;  // the failure comes with the output, after the counts
+  } cases[] = {
+      {"no scratch file", [](MemoryFiles::Faults& f) { f.scratch_create_fails = true; }, false},
+      {"a full disk at once", [](MemoryFiles::Faults& f) { f.scratch_limit = 0; }, false},
+      {"a full disk midway", [&](MemoryFiles::Faults& f) { f.scratch_limit = scratch_bytes; },
+       false},
+      {"the scratch file unreadable", [](MemoryFiles::Faults& f) { f.scratch_read_fails = true; },
+       false},
+      {"no output file", [](MemoryFiles::Faults& f) { f.create_fails = true; }, true},
+      {"a full disk in the output", [](MemoryFiles::Faults& f) { f.write_limit = 1000; }, true},
+      {"the output not put in place", [](MemoryFiles::Faults& f) { f.replace_fails = true; }, true},
+  };
+  const JobRun in_memory = RunText(content, GetParam(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFiles files;
+    files.files[path] = content;
+    files.files[output_path] = "earlier\r\n";
+    c.fault(files.faults);
+    const JobRun run = RunOn(files, GetParam(), tiny_budget);
+    std::vector<std::string> log = {texts::write_failed};
+    if (c.counts_logged) {
+      log = in_memory.log;
+      log.back() = texts::write_failed;
+    }
+    EXPECT_EQ(run.log, log);
+    EXPECT_EQ(run.write_failures, 1);
+    EXPECT_EQ(run.output, "earlier\r\n");
+    EXPECT_EQ(run.files, (std::vector<std::string>{path, output_path}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PartitionedJobTest, ::testing::Values(1, 2, 7));
+
+// The input read the second time is not the one decided: nothing is written.
+TEST(PartitionedJobInput, ChangedOrUnreadableOnTheSecondReadIsNotWritten) {
+  PrepareJobTables();
+  const std::string content = Words(500, "\r\n", 3);
+  for (const bool shorter : {false, true}) {
+    SCOPED_TRACE(shorter ? "shorter" : "unreadable");
+    class SecondReadFails final : public FileAccess {
+     public:
+      SecondReadFails(MemoryFiles& files, bool shorter) : files_(files), shorter_(shorter) {}
+      ByteBuffer ReadWholeFile(const std::string& p) override { return files_.ReadWholeFile(p); }
+      std::unique_ptr<OutputFile> CreateOutputFile(const std::string& p) override {
+        return files_.CreateOutputFile(p);
+      }
+      std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& p) override {
+        return files_.CreateScratchFile(p);
+      }
+      std::uint32_t TickCount() override { return files_.TickCount(); }
+      std::unique_ptr<InputFile> OpenInput(const std::string& p) override {
+        struct Input : InputFile {
+          std::unique_ptr<InputFile> whole;
+          bool shorter;
+          int from_start = 0;  // reads at offset 0: the mark, the first and the second read
+          std::int64_t Size() const override { return whole->Size(); }
+          std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
+            from_start += offset == 0 ? 1 : 0;
+            if (from_start >= 3 && offset > Size() / 2)
+              return shorter ? 0 : -1;
+            return whole->Read(offset, bytes, size);
+          }
+        };
+        auto input = std::make_unique<Input>();
+        input->whole = files_.OpenInput(p);
+        input->shorter = shorter_;
+        return input;
+      }
+
+     private:
+      MemoryFiles& files_;
+      bool shorter_;
+    };
+    MemoryFiles memory;
+    memory.files[path] = content;
+    SecondReadFails files(memory, shorter);
+    BudgetHost host(path, 2, tiny_budget);
+    RunJob(host, files);
+    EXPECT_EQ(host.log.back(), texts::write_failed);
+    EXPECT_EQ(host.write_failures, 1);
+    EXPECT_EQ(memory.files.size(), 1u);
+  }
+  ReleaseJobState();
+}
+
+// On the disk: the same output as in memory, the scratch file never under a name of its
+// own while it lives (the system's nameless file), and nothing left.
+TEST(PartitionedJobOnDisk, WritesWhatTheJobInMemoryWrites) {
+  PrepareJobTables();
+  const std::string folder = "partitioned_files";
+  MakeFolder(folder);
+  const std::string input = folder + "/list.txt";
+  const std::string content = Words(200000, "\r\n", 11);
+  WriteFileBytes(input, content);
+  BudgetHost in_memory(input, 0, 0);
+  RunJob(in_memory);
+  const std::string expected = ReadFileBytes(input + texts::output_suffix);
+  RemoveFile(input + texts::output_suffix);
+  BudgetHost partitioned(input, 0, 256 << 10);
+  RunJob(partitioned);
+  EXPECT_EQ(WithoutTime(partitioned.log), WithoutTime(in_memory.log));
+  EXPECT_EQ(ReadFileBytes(input + texts::output_suffix), expected);
+  EXPECT_TRUE(ProgressRunsWhole(partitioned.progress));
+  for (std::size_t i = 1; i < partitioned.progress.size(); ++i)
+    EXPECT_LE(partitioned.progress[i] - partitioned.progress[i - 1], progress_total / 4) << i;
+  EXPECT_EQ(TemporaryFilesBeside(input), std::vector<std::string>{});
+  ReleaseJobState();
+}
+
+}  // namespace
