@@ -113,8 +113,11 @@ class TimedHost final : public RecordingHost {
     stage_ms[static_cast<int>(stage)] = MillisecondsSince(start);
   }
 
+  std::int64_t MemoryBudgetBytes() override { return budget; }
+
   Clock::time_point start = Clock::now();
   double stage_ms[4] = {};
+  std::int64_t budget = 0;  // the system's
 };
 
 // The number in the log line that begins with `prefix`, or -1.
@@ -243,19 +246,21 @@ ReferenceResult CheckAgainstReference(const std::string& input, const std::strin
   return result;
 }
 
-// Past 4 GiB, where the line starts wrap around their 32 bits.
-TEST_F(JobStressTest, AFilePastFourGiBIsProcessedCompletely) {
-  const std::uint64_t size = 0x120000007;  // 4.5 GiB and a few bytes
-  const std::string path = File("past_4_gib.txt");
+// Makes a word list of `size` bytes, runs the job on it within `budget` bytes of memory
+// (0: what the system has), checks the result against the reference, and reports the
+// figures under `name`.
+void ProcessAndCheck(const std::string& name, const std::string& path, std::uint64_t size,
+                     std::int64_t budget) {
   const std::string output = path + "_OK.txt";
   const Clock::time_point made = Clock::now();
   WriteWordList(path, size, 2024);
   ASSERT_EQ(FileSize(path), size);
-  ReportFigure("past 4 GiB: making it", Milliseconds(MillisecondsSince(made)));
+  ReportFigure(name + ": making it", Milliseconds(MillisecondsSince(made)));
   RemoveFile(output);
 
   const ProcessCounters before = ReadProcessCounters();
   TimedHost host(path);
+  host.budget = budget;
   RunJob(host);
   const double job_ms = MillisecondsSince(host.start);
   const ProcessCounters after = ReadProcessCounters();
@@ -270,24 +275,38 @@ TEST_F(JobStressTest, AFilePastFourGiBIsProcessedCompletely) {
       << "first difference after byte " << reference.first_difference;
   EXPECT_EQ(TemporaryFilesBeside(output), std::vector<std::string>{});
 
-  ReportFigure("past 4 GiB: bytes", std::to_string(size));
-  ReportFigure("past 4 GiB: lines, kept",
+  ReportFigure(name + ": bytes", std::to_string(size));
+  ReportFigure(name + ": lines, kept",
                std::to_string(reference.lines) + ", " + std::to_string(reference.kept));
-  ReportFigure("past 4 GiB: output bytes", std::to_string(FileSize(output)));
-  ReportFigure("past 4 GiB: job", Milliseconds(job_ms));
+  ReportFigure(name + ": output bytes", std::to_string(FileSize(output)));
+  ReportFigure(name + ": job", Milliseconds(job_ms));
   static const char* const stages[] = {"read", "split", "filter", "write"};
   std::string stage_figure;
   for (int i = 0; i < 4; ++i) {
     stage_figure += std::string(i ? ", " : "") + stages[i] + " " +
                     Milliseconds(host.stage_ms[i] - (i ? host.stage_ms[i - 1] : 0));
   }
-  ReportFigure("past 4 GiB: stages", stage_figure);
-  ReportFigure("past 4 GiB: peak resident memory", Mebibytes(after.peak_resident));
-  ReportFigure("past 4 GiB: resident memory before the job", Mebibytes(before.resident));
-  ReportFigure("past 4 GiB: checking against the reference",
-               Milliseconds(MillisecondsSince(checked)));
+  ReportFigure(name + ": stages", stage_figure);
+  ReportFigure(name + ": peak resident memory", Mebibytes(after.peak_resident));
+  ReportFigure(name + ": resident memory before the job", Mebibytes(before.resident));
+  ReportFigure(name + ": checking against the reference", Milliseconds(MillisecondsSince(checked)));
   RemoveFile(path);
   RemoveFile(output);
+}
+
+// Past 4 GiB, where the line starts wrap around their 32 bits.
+TEST_F(JobStressTest, AFilePastFourGiBIsProcessedCompletely) {
+  ProcessAndCheck("past 4 GiB", File("past_4_gib.txt"), 0x120000007, 0);  // 4.5 GiB and a few
+}
+
+// About 6 GB within 2 GiB of memory: in partitions on disk, the scratch file beside it.
+// Natively only: the Windows build's reads and writes past 4 GiB are the case above's.
+TEST_F(JobStressTest, AListThreeTimesTheBudgetGoesInPartitions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "natively only";
+#endif
+  ProcessAndCheck("6 GB in 2 GiB", File("past_the_budget.txt"), 6000000011ull,
+                  std::int64_t{2} << 30);
 }
 
 // The output's file system fills up during the write: the run fails, says so, and gives
