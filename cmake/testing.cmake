@@ -50,6 +50,14 @@ if(TXTDEDUP_TSAN)
   set(TXTDEDUP_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 
+# The limit only catches a test that hangs. ThreadSanitizer slows the job's tests five to
+# tenfold, more on a machine of two processors, so they get more.
+if(TXTDEDUP_TSAN)
+  set(TXTDEDUP_TEST_TIMEOUT 900)
+else()
+  set(TXTDEDUP_TEST_TIMEOUT 240)
+endif()
+
 # txtdedup_add_test(<name> SOURCES <files...> LIBS <libraries...> [ARGS <arguments...>]
 #                   [DISPLAY] [MAIN])
 # Builds one test executable and registers it as one ctest test (every Wine start
@@ -68,7 +76,7 @@ function(txtdedup_add_test name)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${test_report_dir}/${name}.xml;${TXTDEDUP_SANITIZER_ENVIRONMENT}"
-    TIMEOUT 240)
+    TIMEOUT ${TXTDEDUP_TEST_TIMEOUT})
   if(ARG_DISPLAY)
     set_tests_properties(${name} PROPERTIES LABELS display)
   endif()

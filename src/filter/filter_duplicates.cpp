@@ -114,7 +114,13 @@ class GroupDecider {
     // The first entry with the checksum when searched, or -1, as for lines past the
     // group's end, which are never searched.
     std::int32_t matched = -1;
+    // Where a scan goes on: no entry before it has the checksum.
+    std::int32_t resume = 0;
   };
+
+  // A bucket of fewer entries is scanned, a few checksums at a step, which is faster than
+  // keeping up its table: in a list of ten million lines, a bucket holds about a hundred.
+  static constexpr std::int32_t lookup_from_entries = 256;
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
@@ -130,10 +136,17 @@ class GroupDecider {
     slot.checksum = entries_[e].checksum;
     slot.index = BucketIndex(FilterBucket(slot.checksum));
     slot.matched = -1;
-    if (crowded_.Of(slot.index, bucket_table.bucket_counts[slot.index]) != nullptr)
+    const std::int32_t count = bucket_table.bucket_counts[slot.index];
+    if (crowded_.Of(slot.index, count) != nullptr)
       return;  // its index is asked instead
-    std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
-    slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
+    if (count < lookup_from_entries) {
+      slot.resume =
+          FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.checksum);
+      slot.matched = slot.resume < count ? slot.resume : -1;
+    } else {
+      std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
+      slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
+    }
     if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
       TXTDEDUP_PREFETCH(&lines_.starts[MatchedLine(slot) - 1]);
@@ -152,14 +165,27 @@ class GroupDecider {
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
       return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
+    // Once a bucket's collisions outnumber its entries, its checksums were made alike: its
+    // index takes over.
+    auto compared_in_vain = [&] { return crowded_.AfterCollision(ahead.index, count); };
+    // A bucket below the scan's limit now was below it when searched: counts only grow.
+    // Entries added since the search are scanned too.
+    if (count < lookup_from_entries) {
+      for (std::int32_t k = FindChecksum(checksums, ahead.resume, count, ahead.checksum); k < count;
+           k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
+        if (equal_text(k))
+          return true;
+        if (const CrowdedIndex* index = compared_in_vain())
+          return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
+      }
+      return false;
+    }
     std::uint32_t probe = lookup_.Home(ahead.index, ahead.checksum);
     for (std::int32_t k = lookup_.Next(ahead.index, ahead.checksum, probe); k >= 0;
          k = lookup_.Next(ahead.index, ahead.checksum, probe)) {
       if (equal_text(k))
         return true;
-      // Once a bucket's collisions outnumber its entries, its checksums were made alike:
-      // its index takes over.
-      if (const CrowdedIndex* index = crowded_.AfterCollision(ahead.index, count))
+      if (const CrowdedIndex* index = compared_in_vain())
         return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
     }
     return false;

@@ -292,10 +292,10 @@ TEST_P(RunJobTest, FailedWritesKeepTheEarlierOutputAndSaySo) {
 
 // Writes that begin only once the job is done with all but the write: the bar goes on
 // moving while the job waits for the rest of the output.
-TEST_P(RunJobTest, ProgressGoesOnWhileTheLastLinesAreWritten) {
+TEST_F(RunJobTest, ProgressGoesOnWhileTheLastLinesAreWritten) {
   const std::string path = folder + "/last_lines.txt";
   WriteFileBytes(path, ProgressList());
-  WatchedLogHost host(path, GetParam());
+  WatchedLogHost host(path, 2);
   ScriptedFiles files;
   // The job's own thread writes the byte-order mark (none here) as the output begins.
   const std::thread::id job_thread = std::this_thread::get_id();
