@@ -230,7 +230,7 @@ bool PartitionedJob::Write(BlockOutput& output) {
     const char* const text_end = lines.text.data() + lines.text.size();
     for (std::int64_t k = 1; k <= lines.Count(); ++k) {
       if (Kept(before + k))
-        output.Add(lines.Line(static_cast<std::int32_t>(k)), text_end);
+        output.Add(lines.Line(k), text_end);
     }
     progress_.ReportBetween(decided_figure, written_figure, blocks.bytes_read(), size_);
   }
