@@ -38,10 +38,12 @@ std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
 
 // Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
 // sorted entries), so it is kept to a fraction of the list, but large enough that a
-// group's buckets are fetched once for many lines. A multiple of mark_group_lines unless
-// one chunk holds every line, so that every chunk starts on a mark group (see KeptMarks).
+// group's buckets are fetched, and a worker's tables of them made, once for many lines:
+// 16M lines rather than 8M took 0.93 times as long on 260M lines, in 2.5% more memory. A multiple
+// of mark_group_lines unless one chunk holds every line, so that every chunk starts on a mark group
+// (see KeptMarks).
 std::int64_t ChunkLines(std::int64_t n) {
-  constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 23;
+  constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 24;
   if (n <= 2 * smallest)
     return n;
   return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 16)));
