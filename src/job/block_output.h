@@ -1,6 +1,7 @@
-// The output file written in order by the job's thread, for the partitioned job: the
-// byte-order mark first, then each kept line and its line end, in blocks of
-// output_block_bytes, the same bytes StreamedOutput writes.
+// The output file written in order by one thread: the byte-order mark first, then each
+// kept line and its line end, gathered in blocks of output_block_bytes, one system call
+// each. The partitioned job writes through it on the job's thread, StreamedOutput on its
+// writer's.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "files/file_access.h"
+#include "job/line_copy.h"
 
 class BlockOutput {
  public:
@@ -19,7 +21,38 @@ class BlockOutput {
   BlockOutput& operator=(const BlockOutput&) = delete;
 
   // `line`, whose text may be read up to `text_end`, and the line end.
-  void Add(std::string_view line, const char* text_end);
+  void Add(std::string_view line, const char* text_end) {
+    if (!written_)
+      return;
+    if (line_end_.size() == 2)
+      AddLine<2>(line, text_end);
+    else
+      AddLine<4>(line, text_end);
+  }
+
+  // The same where the line end's length, `line_end_size`, is known at compile time, for
+  // a caller that looks at written() itself now and then.
+  template <std::size_t line_end_size>
+  void AddLine(std::string_view line, const char* text_end) {
+    if (block_used_ + line.size() + line_end_size > output_block_bytes) {
+      Flush();
+      // A line larger than a block goes out from where it stands, never copied.
+      if (line.size() + line_end_size > output_block_bytes) {
+        Put(line.data(), line.size());
+        Put(line_end_.data(), line_end_size);
+        return;
+      }
+    }
+    char* const block = block_.get();
+    block_used_ = static_cast<std::size_t>(
+        CopyLine<line_end_size>(line, text_end, line_end_.data(), block + block_used_) - block);
+  }
+
+  // Every write so far succeeded.
+  bool written() const { return written_; }
+
+  // Writes what the block holds.
+  void Flush();
 
   // Writes what is left and puts the output in place; true only when every step
   // succeeded. Called once. Unless it succeeded, the temporary file goes with this.
@@ -27,7 +60,6 @@ class BlockOutput {
 
  private:
   void Put(const char* bytes, std::size_t size);
-  void Flush();
 
   std::unique_ptr<OutputFile> file_;
   const std::string_view line_end_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "job/line_copy.h"
-
 StreamedOutput::StreamedOutput(FileAccess& files, std::string name, std::string_view bom,
                                std::string_view line_end)
     : files_(files), name_(std::move(name)), bom_(bom), line_end_(line_end) {
@@ -28,11 +26,7 @@ void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_mark_group
   if (!writer_.joinable()) {
     // Begun by the job's thread, which later commits: the file is made where the job
     // would make it, and the writer's thread only writes.
-    file_ = files_.CreateOutputFile(name_);
-    written_ = file_ != nullptr;
-    block_.reset(new char[output_block_bytes + short_line]);
-    if (written_)
-      Put(bom_.data(), bom_.size());
+    output_ = std::make_unique<BlockOutput>(files_, name_, bom_, line_end_);
     kept_ = &kept;
     writer_ = std::thread([this] {
       WriteAll();
@@ -76,7 +70,7 @@ bool StreamedOutput::Commit(JobProgress& progress) {
       break;
   }
   writer_.join();
-  return written_ && file_->Commit();
+  return output_->Commit();
 }
 
 void StreamedOutput::TellWritten(std::int64_t mark_groups) {
@@ -116,42 +110,21 @@ void StreamedOutput::WriteAll() {
       return;
     written_to = end_mark_group;
   }
-  Flush();
+  output_->Flush();
 }
 
 template <std::size_t line_end_size>
 void StreamedOutput::WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there) {
   const LineStorage& lines = kept_->storage();
   const char* const text_end = lines.text.data() + std::min(lines.text.size(), text_there);
-  const char* const line_end = line_end_.data();
-  char* const block = block_.get();
+  BlockOutput& output = *output_;
   // A few mark groups at a time, so that a failed write or a stop ends the work soon.
   constexpr std::int64_t groups_at_a_time = 1024;
-  for (std::int64_t from = first; from < end && written_ && !stop_.load();
+  for (std::int64_t from = first; from < end && output.written() && !stop_.load();
        from += groups_at_a_time) {
     kept_->ForEach(from, std::min(end, from + groups_at_a_time), [&](std::int64_t number) {
-      const std::string_view line = lines.Line(number);
-      if (block_used_ + line.size() + line_end_size > output_block_bytes) {
-        Flush();
-        // A line larger than a block goes out from where it stands, never copied.
-        if (line.size() + line_end_size > output_block_bytes) {
-          Put(line.data(), line.size());
-          Put(line_end, line_end_size);
-          return;
-        }
-      }
-      block_used_ = CopyLine<line_end_size>(line, text_end, line_end, block + block_used_) - block;
+      output.AddLine<line_end_size>(lines.Line(number), text_end);
     });
     TellWritten(std::min(end, from + groups_at_a_time));
   }
-}
-
-void StreamedOutput::Put(const char* bytes, std::size_t size) {
-  written_ = written_ && file_->Write(bytes, size);
-}
-
-void StreamedOutput::Flush() {
-  if (block_used_ > 0)
-    Put(block_.get(), block_used_);
-  block_used_ = 0;
 }

@@ -16,6 +16,7 @@
 #include "base/system_wait.h"
 #include "files/file_access.h"
 #include "filter/line_list.h"
+#include "job/block_output.h"
 #include "job/job_progress.h"
 
 class StreamedOutput {
@@ -51,8 +52,6 @@ class StreamedOutput {
   void TellEnded();
   template <std::size_t line_end_size>
   void WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there);
-  void Put(const char* bytes, std::size_t size);
-  void Flush();
 
   // Set on the job's thread before the writer starts, then only read.
   FileAccess& files_;
@@ -61,12 +60,9 @@ class StreamedOutput {
   const std::string_view line_end_;
   const KeptList* kept_ = nullptr;
 
-  // The writer's alone while it runs; the job's thread makes them before it starts, and
-  // looks at them again only once it joined.
-  std::unique_ptr<OutputFile> file_;
-  std::unique_ptr<char[]> block_;
-  std::size_t block_used_ = 0;
-  bool written_ = true;  // every write so far succeeded
+  // The writer's alone while it runs; the job's thread makes it before it starts, and
+  // looks at it again only once it joined.
+  std::unique_ptr<BlockOutput> output_;
 
   // Guards what the job's thread hands over, which the writer takes, and the writer's end.
   SystemMutex mutex_;
