@@ -25,19 +25,26 @@ class WholeInput final : public InputFile {
 
 }  // namespace
 
-ByteBuffer ReadWhole(InputFile& input) {
-  ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input.Size()));
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const std::int64_t got = input.Read(static_cast<std::int64_t>(filled), buffer.data() + filled,
-                                        static_cast<std::int64_t>(buffer.size() - filled));
+std::int64_t ReadUpTo(InputFile& input, std::int64_t offset, char* bytes, std::int64_t size) {
+  std::int64_t filled = 0;
+  while (filled < size) {
+    const std::int64_t got = input.Read(offset + filled, bytes + filled, size - filled);
     if (got < 0)
-      return {};
+      return -1;
     if (got == 0)
       break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
-  buffer.Shrink(filled);
+  return filled;
+}
+
+ByteBuffer ReadWhole(InputFile& input) {
+  ByteBuffer buffer = ByteBuffer::TryAllocate(static_cast<std::size_t>(input.Size()));
+  const std::int64_t filled =
+      ReadUpTo(input, 0, buffer.data(), static_cast<std::int64_t>(buffer.size()));
+  if (filled < 0)
+    return {};
+  buffer.Shrink(static_cast<std::size_t>(filled));
   return buffer;
 }
 

@@ -65,6 +65,10 @@ class ScratchFile {
   virtual bool Read(std::int64_t offset, char* bytes, std::size_t size) = 0;
 };
 
+// Reads into `bytes` from `input`'s `offset` until `size` bytes arrived or the file ended;
+// returns how many arrived, or -1 on a read error.
+std::int64_t ReadUpTo(InputFile& input, std::int64_t offset, char* bytes, std::int64_t size);
+
 // The whole of `input` read in order: the bytes that arrived where the file ended early,
 // or an empty buffer when the memory cannot be had or a read fails.
 ByteBuffer ReadWhole(InputFile& input);

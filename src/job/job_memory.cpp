@@ -37,15 +37,9 @@ std::int64_t InMemoryJobBytes(InputFile& input, std::int64_t budget) {
   if (most <= budget || least > budget)
     return most <= budget ? most : least;
   std::vector<char> sample(static_cast<std::size_t>(std::min(size, sample_bytes)));
-  std::int64_t got = 0;
-  while (got < static_cast<std::int64_t>(sample.size())) {
-    const std::int64_t n =
-        input.Read(got, sample.data() + got, static_cast<std::int64_t>(sample.size()) - got);
-    if (n <= 0)
-      break;
-    got += n;
-  }
-  if (got == 0)
+  const std::int64_t got =
+      ReadUpTo(input, 0, sample.data(), static_cast<std::int64_t>(sample.size()));
+  if (got <= 0)
     return most;
   const std::int64_t feeds = std::count(sample.begin(), sample.begin() + got, '\n');
   return NeedFor(size, (feeds + 1) * size / got + 1);

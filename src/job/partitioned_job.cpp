@@ -109,14 +109,8 @@ class PartitionedJob {
 TextEncoding PartitionedJob::EncodingOfTheMark() {
   char first[3];
   const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(size_, sizeof first));
-  std::int64_t got = 0;
-  while (got < want) {
-    const std::int64_t n = input_.Read(got, first + got, want - got);
-    if (n <= 0)
-      break;
-    got += n;
-  }
-  return EncodingFromMark(first, static_cast<std::size_t>(got));
+  const std::int64_t got = ReadUpTo(input_, 0, first, want);
+  return EncodingFromMark(first, static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
 }
 
 // Phase 1, from the mark's encoding on. A text found to take another rule starts again

@@ -70,18 +70,13 @@ void TextBlocks::ReadMore(WorkerPool& pool) {
     storage_.text = std::move(larger);
   }
   char* const bytes = storage_.text.data();
-  std::size_t got = 0;
-  while (got < want) {
-    const std::int64_t n = input_.Read(read_at_ + static_cast<std::int64_t>(got),
-                                       bytes + have_ + got, static_cast<std::int64_t>(want - got));
-    if (n < 0) {
-      failed_ = true;
-      return;
-    }
-    if (n == 0)
-      break;
-    got += static_cast<std::size_t>(n);
+  const std::int64_t read =
+      ReadUpTo(input_, read_at_, bytes + have_, static_cast<std::int64_t>(want));
+  if (read < 0) {
+    failed_ = true;
+    return;
   }
+  const auto got = static_cast<std::size_t>(read);
   read_at_ += static_cast<std::int64_t>(got);
   // The units of UTF-16 stand at even offsets in the file, as every read but the last
   // ends on one.
