@@ -8,16 +8,12 @@
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
+#include "filter/bucket_lookup.h"
+#include "filter/bucket_storage.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
 #include "filter/find_checksum.h"
-#include "filter/group_lookup.h"
-#include "filter/kept_marks.h"
 #include "filter/line_checksum.h"
-
-std::int32_t FilterBucket(std::uint32_t checksum) {
-  return checksum == 0 ? bucket_count : BucketNumber(checksum);
-}
 
 namespace {
 
@@ -27,6 +23,7 @@ namespace {
 // bucket is then written by one thread only, its lines come in input order, and its
 // arrays stay in cache while its lines are decided, instead of one cache miss after
 // another for a bucket picked at random by every line.
+constexpr int group_shift = 4;  // groups of 16 neighbouring buckets
 constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
@@ -41,7 +38,7 @@ std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
 // group's buckets are fetched, and a worker's tables of them made, once for many lines:
 // 16M lines rather than 8M took 0.93 times as long on 260M lines, in 2.5% more memory. A multiple
 // of mark_group_lines unless one chunk holds every line, so that every chunk starts on a mark group
-// (see KeptMarks).
+// (see MarkPiece).
 std::int64_t ChunkLines(std::int64_t n) {
   constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 24;
   if (n <= 2 * smallest)
@@ -74,8 +71,8 @@ struct Entry {
 // searched for its checksum some lines before the line is decided, and where an entry
 // matches (most likely the line's earlier copy) both texts are fetched early, since
 // comparing them costs several cache misses. The decision looks the checksum up again,
-// in the worker's tables, which are in its cache by then, and so also finds the entries
-// added since.
+// in the bucket's arrays or table, which are in the worker's cache by then, and so also
+// finds the entries added since.
 class GroupDecider {
  public:
   // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
@@ -86,10 +83,14 @@ class GroupDecider {
   static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
   static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
 
-  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, GroupLookup& lookup,
-               const Entry* entries, std::int32_t begin, std::int32_t end)
-      : lines_(lines), crowded_(crowded), lookup_(lookup), entries_(entries), end_(end) {
-    lookup_.StartGroup();
+  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, BucketLookup& lookup,
+               BucketArena& arena, const Entry* entries, std::int32_t begin, std::int32_t end)
+      : lines_(lines),
+        crowded_(crowded),
+        lookup_(lookup),
+        arena_(arena),
+        entries_(entries),
+        end_(end) {
     for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
       Search(e);
   }
@@ -120,10 +121,6 @@ class GroupDecider {
     std::int32_t resume = 0;
   };
 
-  // A bucket of fewer entries is scanned, a few checksums at a step, which is faster than
-  // keeping up its table: in a list of ten million lines, a bucket holds about a hundred.
-  static constexpr std::int32_t lookup_from_entries = 256;
-
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
   TableLine MatchedLine(const Ahead& ahead) const {
@@ -146,7 +143,7 @@ class GroupDecider {
           FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.checksum);
       slot.matched = slot.resume < count ? slot.resume : -1;
     } else {
-      std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
+      std::uint32_t probe = lookup_.Home(arena_, slot.index, slot.checksum);
       slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
     }
     if (slot.matched >= 0) {
@@ -182,7 +179,7 @@ class GroupDecider {
       }
       return false;
     }
-    std::uint32_t probe = lookup_.Home(ahead.index, ahead.checksum);
+    std::uint32_t probe = lookup_.Home(arena_, ahead.index, ahead.checksum);
     for (std::int32_t k = lookup_.Next(ahead.index, ahead.checksum, probe); k >= 0;
          k = lookup_.Next(ahead.index, ahead.checksum, probe)) {
       if (equal_text(k))
@@ -195,7 +192,8 @@ class GroupDecider {
 
   const LineStorage& lines_;
   CrowdedIndexes& crowded_;
-  GroupLookup& lookup_;
+  BucketLookup& lookup_;
+  BucketArena& arena_;
   const Entry* entries_;
   const std::int32_t end_;
   Ahead ring_[look_ahead_lines] = {};
@@ -209,18 +207,25 @@ class GroupDecider {
 //                                                                    its row of group_counts_
 //   PlaceGroups   the job's thread             group_counts_         group_counts_ (now the
 //                                                                    places), group_begins_
-//   SortPiece     each worker, its piece       checksums, its row    entries_ at its places
+//   SortPiece     each worker, its piece       checksums, its row    entries_ at its places,
+//                                                                    its row (now the ends)
 //   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
 //                 taken from next_group_       buckets, line texts   crowded indexes, its
-//                                                                    arena, its chunk marks
-//   Merge         each worker, its mark        every worker's chunk  its mark groups of
-//                 groups                       marks of them         kept_bits; clears
-//                                                                    those marks
+//                                                                    arena, kept_entries_ of
+//                                                                    its groups
+//   MarkPiece     each worker, its piece       checksums, its row,   its piece's kept bits,
+//                                              kept_entries_         its row (the places again)
 //
 // No two workers write one place in a phase: the pieces and the places are disjoint, a
-// group (and so its buckets) is taken by one worker, and a mark group of the kept bits
-// is merged by one. Which worker owns a bucket changes from chunk to chunk; the end of
-// each pool.Run orders one owner's writes before the next one's reads.
+// group (and so its buckets and entries) is taken by one worker, and a piece begins on a
+// mark group, so its kept bits are whole units of their own. Which worker owns a bucket
+// changes from chunk to chunk; the end of each pool.Run orders one owner's writes before
+// the next one's reads.
+//
+// Why the decisions go by entry and back by piece: a group's lines lie all over the chunk,
+// so marking each kept line's bit where it decides it misses the cache once a line. The
+// decisions are written in the entries' order instead, and each piece takes its own back
+// in its lines' order, as the sort placed them: both sides stream.
 }  // namespace
 
 class FilterPass {
@@ -235,14 +240,15 @@ class FilterPass {
         checksums_(new std::uint32_t[chunk_lines_]),
         entries_(new Entry[chunk_lines_]),
         group_counts_(static_cast<std::size_t>(workers_) * group_count),
+        kept_entries_(new std::uint8_t[chunk_lines_]),
         group_begins_(group_count + 1),
-        marks_(kept_bits, workers_, chunk_lines_),
+        kept_bits_(kept_bits),
         arenas_(workers_),
-        lookups_(workers_),
         crowded_(lines) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
+    PreferLargePages(kept_entries_.get(), chunk_lines_);
   }
 
   void Run() {
@@ -260,28 +266,36 @@ class FilterPass {
     PlaceGroups();
     pool_.Run([&](std::int32_t w) { SortPiece(w, first, end); });
     next_group_.store(0);
-    pool_.Run([&](std::int32_t w) { DecideGroups(w, first); });
-    pool_.Run([&](std::int32_t w) { marks_.Merge(w, first, end); });
+    pool_.Run([&](std::int32_t w) { DecideGroups(w); });
+    pool_.Run([&](std::int32_t w) { MarkPiece(w, first, end); });
   }
 
  private:
+  // Pieces are whole mark groups, but for the chunk's last one.
   std::int64_t PieceFirst(std::int32_t w, std::int64_t first, std::int64_t end) const {
-    return first + PieceBegin(end - first, workers_, w);
+    const std::int64_t mark_groups = (end - first + mark_group_lines - 1) / mark_group_lines;
+    return std::min(end, first + PieceBegin(mark_groups, workers_, w) * mark_group_lines);
   }
 
-  // Each line of the worker's piece is hashed, once, and counted in its group.
+  // Each line of the worker's piece is hashed, once, and counted in its group. An empty
+  // line, which is not decided, has the checksum 0, as no bytes do.
   void HashPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
     std::int32_t* counts = &group_counts_[static_cast<std::size_t>(w) * group_count];
     std::fill_n(counts, group_count, 0);
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
       const std::string_view line = lines_.Line(t + 1);
-      if (line.empty())
-        continue;
       const std::uint32_t checksum = LineChecksum(line.data(), line.size());
       checksums_[t - first] = checksum;
-      ++counts[GroupOf(FilterBucket(checksum))];
+      if (!line.empty())
+        ++counts[GroupOf(FilterBucket(checksum))];
     }
+  }
+
+  // Whether line t of the chunk that begins at `first` is decided: only a line with the
+  // checksum 0 needs its length looked at.
+  bool Decided(std::int64_t t, std::int64_t first) const {
+    return checksums_[t - first] != 0 || !lines_.Line(t + 1).empty();
   }
 
   // Where each worker's lines of each group go: groups in order, and within a group the
@@ -304,7 +318,7 @@ class FilterPass {
     std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      if (lines_.Line(t + 1).empty())
+      if (!Decided(t, first))
         continue;
       const std::uint32_t checksum = checksums_[t - first];
       entries_[places[GroupOf(FilterBucket(checksum))]++] = {checksum,
@@ -313,25 +327,45 @@ class FilterPass {
   }
 
   // The worker takes groups until none is left and decides their lines in input order.
-  void DecideGroups(std::int32_t w, std::int64_t first) {
+  void DecideGroups(std::int32_t w) {
     BucketArena& arena = arenas_[w];
-    GroupLookup& lookup = lookups_[w];
     for (;;) {
       const std::int32_t taken = next_group_.fetch_add(1);
       if (taken >= group_count)
         return;
       const std::int32_t g = SpreadGroup(taken);
       const std::int32_t end = group_begins_[g + 1];
-      GroupDecider decider(lines_, crowded_, lookup, entries_.get(), group_begins_[g], end);
+      GroupDecider decider(lines_, crowded_, lookup_, arena, entries_.get(), group_begins_[g], end);
       for (std::int32_t e = group_begins_[g]; e < end; ++e) {
-        if (decider.Repeats(e))
+        const bool repeats = decider.Repeats(e);
+        kept_entries_[e] = repeats ? 0 : 1;
+        if (repeats)
           continue;
         const Entry entry = entries_[e];
         const std::int32_t bucket = FilterBucket(entry.checksum);
         crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
         const std::int32_t index = BucketIndex(bucket);
-        lookup.Added(index, bucket_table.bucket_counts[index] - 1, entry.checksum);
-        marks_.Mark(w, std::int64_t{entry.line} - 1 - first);
+        lookup_.Added(arena, index, bucket_table.bucket_counts[index] - 1, entry.checksum);
+      }
+    }
+  }
+
+  // The piece's lines are taken back from the places SortPiece gave them, last first, so
+  // that the places it left at their groups' ends count down to where they began; a unit
+  // of the kept bits is stored once its lowest line is taken.
+  void MarkPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
+    assert(first % mark_group_lines == 0);
+    std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
+    const std::int64_t piece_first = PieceFirst(w, first, end);
+    std::uint64_t bits = 0;
+    for (std::int64_t t = PieceFirst(w + 1, first, end); t-- > piece_first;) {
+      if (Decided(t, first)) {
+        const std::int32_t place = --places[GroupOf(FilterBucket(checksums_[t - first]))];
+        bits |= std::uint64_t{kept_entries_[place]} << (t % mark_group_lines);
+      }
+      if (t % mark_group_lines == 0) {
+        kept_bits_[t / mark_group_lines] = bits;
+        bits = 0;
       }
     }
   }
@@ -341,14 +375,15 @@ class FilterPass {
   const std::int32_t workers_;
   const std::int64_t n_;
   const std::int64_t chunk_lines_;
-  std::unique_ptr<std::uint32_t[]> checksums_;  // of the chunk's lines
-  std::unique_ptr<Entry[]> entries_;            // the chunk's lines sorted by group
-  std::vector<std::int32_t> group_counts_;      // per worker and group
+  std::unique_ptr<std::uint32_t[]> checksums_;    // of the chunk's lines
+  std::unique_ptr<Entry[]> entries_;              // the chunk's lines sorted by group
+  std::vector<std::int32_t> group_counts_;        // per worker and group
+  std::unique_ptr<std::uint8_t[]> kept_entries_;  // 1 where the entry's line is kept
   std::vector<std::int32_t> group_begins_;
-  KeptMarks marks_;
+  std::uint64_t* const kept_bits_;
   std::vector<BucketArena> arenas_;
-  std::vector<GroupLookup> lookups_;  // a worker's
   CrowdedIndexes crowded_;
+  BucketLookup lookup_;
   std::atomic<std::int32_t> next_group_{0};
 };
 

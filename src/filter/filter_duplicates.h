@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "filter/bucket_table.h"
+#include "filter/line_checksum.h"
 #include "filter/line_list.h"
 
 class WorkerPool;
 
 // The bucket a line with this checksum goes to: BucketNumber, except that the checksum
 // 0, which names no bucket, goes to bucket 65536, which BucketNumber never gives.
-std::int32_t FilterBucket(std::uint32_t checksum);
+inline std::int32_t FilterBucket(std::uint32_t checksum) {
+  return checksum == 0 ? bucket_count : BucketNumber(checksum);
+}
 
 // Empties `kept`, then fills it with the lines of `lines` that are neither empty nor
 // byte-for-byte equal to an earlier line. Returns their number, which equals

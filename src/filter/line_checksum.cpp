@@ -62,8 +62,3 @@ std::uint32_t LineChecksum(const void* bytes, std::size_t length) {
   }
   return c ^ 0xFFFFFFFF;  // complement at the end, so no bytes give 0
 }
-
-std::int32_t BucketNumber(std::uint32_t checksum) {
-  const std::uint32_t low = checksum & 0xFFFF;
-  return static_cast<std::int32_t>(low != 0 ? low : checksum >> 16);
-}

@@ -21,4 +21,7 @@ std::uint32_t LineChecksum(const void* bytes, std::size_t length);
 
 // The low 16 bits of the checksum, or the high 16 bits when the low ones are 0:
 // 1 to 65535 for every checksum but 0, which gives 0.
-std::int32_t BucketNumber(std::uint32_t checksum);
+inline std::int32_t BucketNumber(std::uint32_t checksum) {
+  const std::uint32_t low = checksum & 0xFFFF;
+  return static_cast<std::int32_t>(low != 0 ? low : checksum >> 16);
+}

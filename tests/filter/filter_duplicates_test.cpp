@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/worker_pool.h"
+#include "filter/bucket_lookup.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
 #include "filter/job_tables.h"
@@ -192,7 +193,8 @@ TableSnapshot Snapshot() {
 }
 
 // Lines that crowd a few buckets past 20, 70 and 120 entries with full collisions, zero
-// low halves and checksum 0, repeated out of order, among many ordinary lines: enough of
+// low halves and checksum 0, and one past the size from which a bucket is looked up in a
+// table rather than scanned, repeated out of order, among many ordinary lines: enough of
 // them that the pass takes them in several chunks.
 std::vector<std::string> CrowdedLines() {
   std::mt19937 random(21);
@@ -205,6 +207,8 @@ std::vector<std::string> CrowdedLines() {
     forged.push_back(ForceLine("z" + std::to_string(k), 0));
   for (std::uint32_t k = 1; k <= 75; ++k)
     forged.push_back(ForceLine("g", k << 16 | 0x0777));
+  for (std::uint32_t k = 1; k <= 700; ++k)
+    forged.push_back(ForceLine("t" + std::to_string(k), (k * 97 % 4000 + 1) << 16 | 0x3333));
   std::vector<std::string> lines;
   for (int i = 0; i < 1200000; ++i) {
     if (random() % 50 == 0) {
@@ -219,10 +223,11 @@ std::vector<std::string> CrowdedLines() {
   return lines;
 }
 
-// However many workers share a pass, it keeps the same lines and leaves the table entry
-// for entry as one thread does, also after a pass that grew buckets.
+// However many workers share a pass, it keeps the first occurrences and leaves the table
+// entry for entry as one thread does, also after a pass that grew buckets.
 TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
-  const LineList lines = MakeLineList(CrowdedLines());
+  const std::vector<std::string> texts = CrowdedLines();
+  const LineList lines = MakeLineList(texts);
   const LineList next = MakeLineList({"a", "b", "a", "fresh"});
   std::vector<std::string> one_kept;
   TableSnapshot one_table, one_next_table;
@@ -230,9 +235,11 @@ TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
     KeptList kept;
     FilterDuplicates(lines, kept);
     one_kept = Lines(kept);
+    EXPECT_EQ(one_kept, FirstOccurrences(texts));
     one_table = Snapshot();
     EXPECT_GT(Count(0x2222), 120);
     EXPECT_EQ(Count(65536), 30);
+    EXPECT_GT(Count(0x3333), 2 * lookup_from_entries);
     FilterDuplicates(next, kept);
     one_next_table = Snapshot();
   }

@@ -1,0 +1,71 @@
+#include "filter/bucket_lookup.h"
+
+#include "filter/bucket_storage.h"
+
+namespace {
+
+// Slots for a table of `entries` entries: at least twice as many, in one of a few sizes
+// (four steps to a doubling), so that the arena's slabs, which hold arrays of one size,
+// fill up rather than each hold a table or two.
+std::uint32_t TableSize(std::int32_t entries) {
+  std::uint32_t size = 64;
+  while (size < 2 * static_cast<std::uint32_t>(entries)) {
+    std::uint32_t octave = 64;
+    while (2 * octave <= size)
+      octave *= 2;
+    size += octave / 4;
+  }
+  return size;
+}
+
+}  // namespace
+
+BucketLookup::BucketLookup() : tables_(bucket_count) {}
+
+BucketLookup::~BucketLookup() {
+  for (Table& table : tables_)
+    Release(table);
+}
+
+void BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
+  Table& table = tables_[bucket_index];
+  Release(table);
+  const std::int32_t count = bucket_table.bucket_counts[bucket_index];
+  // At most half full: it is made again once three quarters are.
+  table.size = TableSize(count + 1);
+  // The arena hands out 4-byte entries, zeroed.
+  table.slots =
+      reinterpret_cast<std::uint16_t*>(arena.Allocate(static_cast<std::int32_t>(table.size / 2)));
+  const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
+  for (std::int32_t position = 0; position < count; ++position)
+    Insert(table, position, checksums[position]);
+}
+
+void BucketLookup::Insert(Table& table, std::int32_t position, std::uint32_t checksum) {
+  std::uint32_t slot = HomeSlot(checksum, table.size);
+  while (table.slots[slot] != 0)
+    slot = slot + 1 == table.size ? 0 : slot + 1;
+  table.slots[slot] = static_cast<std::uint16_t>(Tag(checksum) | (position + 1));
+  ++table.held;
+}
+
+void BucketLookup::Release(Table& table) {
+  ReleaseBucketArray(table.slots);
+  table = Table{};
+}
+
+void BucketLookup::AddedToLarge(BucketArena& arena, std::int32_t bucket_index,
+                                std::int32_t position, std::uint32_t checksum) {
+  Table& table = tables_[bucket_index];
+  if (table.slots == nullptr)
+    return;  // made from the arrays, new entry included, when first asked
+  if (position >= crowded_threshold) {
+    Release(table);  // crowded from here on: its index is asked instead
+    return;
+  }
+  if (4 * (static_cast<std::uint32_t>(table.held) + 1) > 3 * table.size) {
+    Make(arena, bucket_index);  // more slots, the new entry among the arrays' entries
+    return;
+  }
+  Insert(table, position, checksum);
+}

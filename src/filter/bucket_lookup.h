@@ -1,0 +1,102 @@
+// Finding a checksum among a bucket's entries without scanning them. A bucket that a line
+// looks up once it holds lookup_from_entries entries gets a small open-addressing table of
+// its entries' positions, made from its arrays then and kept up as entries are added, for
+// the rest of the pass: a lookup costs a probe or two, where a scan costs a look at every
+// entry, and buckets hold thousands of entries in a list of a hundred million lines.
+//
+// A slot is two bytes and a table at most three quarters full, so the tables take about
+// three bytes a kept line; they were once made afresh for every chunk of lines, which
+// cost each line more than deciding it. Only buckets below crowded_threshold are looked
+// up here; a crowded bucket has its index instead.
+//
+// Threads: a table belongs to its bucket, and is touched only by whoever decides the
+// bucket (see FilterPass).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filter/bucket_table.h"
+#include "filter/crowded_index.h"
+
+class BucketArena;
+
+// Buckets of fewer entries are scanned, a few checksums at a step, which is faster than
+// keeping up a table: in a list of ten million lines, a bucket holds about a hundred.
+constexpr std::int32_t lookup_from_entries = 256;
+
+class BucketLookup {
+ public:
+  BucketLookup();
+  ~BucketLookup();  // the tables go back to their arenas' slabs
+  BucketLookup(const BucketLookup&) = delete;
+  BucketLookup& operator=(const BucketLookup&) = delete;
+
+  // Where the search for `checksum` in the bucket at `bucket_index` begins; the bucket
+  // has at least lookup_from_entries entries and fewer than crowded_threshold. Its table
+  // is made from `arena` when it has none.
+  std::uint32_t Home(BucketArena& arena, std::int32_t bucket_index, std::uint32_t checksum) {
+    Table& table = tables_[bucket_index];
+    if (table.slots == nullptr)
+      Make(arena, bucket_index);
+    return HomeSlot(checksum, table.size);
+  }
+
+  // The next position, from `slot` on, of an entry of the bucket whose checksum equals
+  // `checksum`, or -1 when there is none; `slot` moves past it. Positions come in their
+  // order in the bucket. Begin with slot = Home(...).
+  std::int32_t Next(std::int32_t bucket_index, std::uint32_t checksum, std::uint32_t& slot) const {
+    const Table& table = tables_[bucket_index];
+    const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
+    const std::uint16_t tag = Tag(checksum);
+    for (;; slot = slot + 1 == table.size ? 0 : slot + 1) {
+      const std::uint16_t held = table.slots[slot];
+      if (held == 0)
+        return -1;
+      const auto position = static_cast<std::int32_t>(held & position_mask) - 1;
+      if ((held & ~position_mask) == tag && checksums[position] == checksum) {
+        slot = slot + 1 == table.size ? 0 : slot + 1;
+        return position;
+      }
+    }
+  }
+
+  // The bucket's entry at `position` was just added. A bucket that small has no table
+  // yet: it is looked up from lookup_from_entries entries on.
+  void Added(BucketArena& arena, std::int32_t bucket_index, std::int32_t position,
+             std::uint32_t checksum) {
+    if (position >= lookup_from_entries)
+      AddedToLarge(arena, bucket_index, position, checksum);
+  }
+
+ private:
+  // A slot holds the entry's position + 1 (0 marks an empty slot) below a tag of its
+  // checksum, which spares most probes a look at the bucket's own array.
+  static constexpr std::uint16_t position_mask = 0x1FFF;
+  static_assert(crowded_threshold < position_mask, "positions fit below the tag");
+
+  struct Table {
+    std::uint16_t* slots = nullptr;  // from a BucketArena; none until first looked up
+    std::uint32_t size = 0;          // an even number of slots
+    std::int32_t held = 0;
+  };
+
+  // Bits the home slot does not come from: the checksum's high half begins past the
+  // bucket's number.
+  static std::uint16_t Tag(std::uint32_t checksum) {
+    return static_cast<std::uint16_t>((checksum >> 16) & ~position_mask);
+  }
+  // The top bits of a product, scaled to the table: the buckets' checksums share their
+  // low bits, and the tables' sizes are no powers of two.
+  static std::uint32_t HomeSlot(std::uint32_t checksum, std::uint32_t size) {
+    return static_cast<std::uint32_t>((std::uint64_t{checksum * 0x9E3779B1u} * size) >> 32);
+  }
+  // The table of the bucket's entries, from its arrays, with room to grow.
+  void Make(BucketArena& arena, std::int32_t bucket_index);
+  void Insert(Table& table, std::int32_t position, std::uint32_t checksum);
+  void Release(Table& table);
+  void AddedToLarge(BucketArena& arena, std::int32_t bucket_index, std::int32_t position,
+                    std::uint32_t checksum);
+
+  std::vector<Table> tables_;  // by bucket index
+};
