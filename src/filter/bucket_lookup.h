@@ -42,6 +42,12 @@ class BucketLookup {
     return HomeSlot(checksum, table.size);
   }
 
+  // Where Home's slot lies, to be fetched early; null while the bucket has no table.
+  const void* HomeAddress(std::int32_t bucket_index, std::uint32_t checksum) const {
+    const Table& table = tables_[bucket_index];
+    return table.slots == nullptr ? nullptr : &table.slots[HomeSlot(checksum, table.size)];
+  }
+
   // The next position, from `slot` on, of an entry of the bucket whose checksum equals
   // `checksum`, or -1 when there is none; `slot` moves past it. Positions come in their
   // order in the bucket. Begin with slot = Home(...).

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "base/large_pages.h"
+
 // A slab's header; its slots follow it. Each slot is a pointer to the slab, then the
 // array, so that releasing an array finds its slab. A slot is done once it has been
 // released, or never handed out when its arena gave the slab up; the last done slot
@@ -42,7 +44,11 @@ class SlabPool {
       return slab;
     }
     if (fresh_left_ == 0) {
-      fresh_ = static_cast<char*>(::operator new(slabs_per_block* slab_bytes));
+      // Whole large pages where the system has them: the buckets are read at random, and
+      // fewer, larger pages take fewer faults and fewer misses of the address cache.
+      fresh_ = static_cast<char*>(
+          ::operator new (slabs_per_block* slab_bytes, std::align_val_t{block_alignment}));
+      PreferLargePages(fresh_, slabs_per_block * slab_bytes);
       fresh_left_ = slabs_per_block;
     }
     --fresh_left_;
@@ -56,6 +62,7 @@ class SlabPool {
 
  private:
   static constexpr std::size_t slabs_per_block = 64;
+  static constexpr std::size_t block_alignment = 2 << 20;
   std::mutex mutex_;
   std::vector<void*> free_;
   char* fresh_ = nullptr;  // the block that slabs never handed out are cut from
@@ -81,6 +88,18 @@ std::int32_t SlotsPerSlab(std::int32_t capacity) {
 // A large array's own slab has room for half as much again.
 std::int32_t RoomFor(std::int32_t capacity) {
   return capacity + capacity / 2;
+}
+
+// The room a shared slot has for an array of `capacity`: the next of four sizes to a
+// doubling (4, 5, 6 or 7 times a power of two). An array that grows by a fixed step then
+// moves to a new slot a few times a doubling, not at every step, so that few slabs are
+// left holding a live array or two among released ones: with a slot of each step's size,
+// a list of 160M lines took a third more memory for its buckets than they held.
+std::int32_t SharedRoomFor(std::int32_t capacity) {
+  std::int32_t unit = 1;
+  while (capacity > 8 * unit)
+    unit *= 2;
+  return (capacity + unit - 1) / unit * unit;
 }
 
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
@@ -112,17 +131,18 @@ BucketArena::~BucketArena() {
   }
 }
 
-std::uint32_t* BucketArena::Allocate(std::int32_t capacity) {
-  const std::int32_t slots = SlotsPerSlab(capacity);
+std::uint32_t* BucketArena::Allocate(std::int32_t capacity, std::int32_t zeroed_from) {
+  const std::int32_t room = SharedRoomFor(capacity);
+  const std::int32_t slots = SlotsPerSlab(room);
   Slab* slab;
   if (slots == 1) {
     slab = NewSlab(RoomFor(capacity), 1);
   } else {
-    if (open_slabs_.size() <= static_cast<std::size_t>(capacity))
-      open_slabs_.resize(capacity + 1);
-    Slab*& open = open_slabs_[capacity];
+    if (open_slabs_.size() <= static_cast<std::size_t>(room))
+      open_slabs_.resize(room + 1);
+    Slab*& open = open_slabs_[room];
     if (open == nullptr)
-      open = NewSlab(capacity, slots);
+      open = NewSlab(room, slots);
     slab = open;
     // A full slab is forgotten at once: from here on, releases alone decide its end.
     if (slab->handed_out + 1 == slab->slots)
@@ -131,13 +151,13 @@ std::uint32_t* BucketArena::Allocate(std::int32_t capacity) {
   char* slot = Slot(slab, slab->handed_out++);
   *reinterpret_cast<Slab**>(slot) = slab;
   auto* array = reinterpret_cast<std::uint32_t*>(slot + sizeof(Slab*));
-  std::fill_n(array, capacity, 0u);
+  std::fill(array + zeroed_from, array + capacity, 0u);
   return array;
 }
 
 bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capacity) {
   const Slab* slab = *(reinterpret_cast<Slab**>(array) - 1);
-  if (slab->slots != 1 || slab->capacity < new_capacity)
+  if (slab->capacity < new_capacity)
     return false;
   std::fill(static_cast<std::uint32_t*>(array) + old_capacity,
             static_cast<std::uint32_t*>(array) + new_capacity, 0u);

@@ -26,8 +26,9 @@ class BucketArena {
   BucketArena(const BucketArena&) = delete;
   BucketArena& operator=(const BucketArena&) = delete;
 
-  // `capacity` zeroed entries.
-  std::uint32_t* Allocate(std::int32_t capacity);
+  // `capacity` entries, zeroed from `zeroed_from` on: the ones before are the caller's to
+  // fill, as a grown array's copy does.
+  std::uint32_t* Allocate(std::int32_t capacity, std::int32_t zeroed_from = 0);
 
  private:
   // The slab that arrays of a shared capacity are being handed out from, by capacity.
@@ -36,8 +37,9 @@ class BucketArena {
 
 // Makes an array from BucketArena::Allocate hold `new_capacity` entries where it
 // stands, with zeros after the first `old_capacity`, if its memory has the room; false
-// when it has not. Large arrays get room to spare, so that a bucket that keeps growing
-// by a fixed step is not copied again and again.
+// when it has not. Arrays get room to spare, so that a bucket that keeps growing by a
+// fixed step is not copied again and again: a shared slot is one of a few sizes, and a
+// large array has half as much again.
 bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capacity);
 
 // Gives back an array from BucketArena::Allocate; null does nothing.

@@ -41,7 +41,7 @@ void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32
   static_assert(sizeof(T) == 4, "bucket entries are 4 bytes");
   if (GrowInPlace(entries, old_capacity, new_capacity))
     return;
-  T* grown = reinterpret_cast<T*>(arena.Allocate(new_capacity));
+  T* grown = reinterpret_cast<T*>(arena.Allocate(new_capacity, old_capacity));
   std::copy(entries, entries + old_capacity, grown);
   ReleaseBucketArray(entries);
   entries = grown;

@@ -82,6 +82,8 @@ class GroupDecider {
   static constexpr std::int32_t text_prefetch_lines = 8;
   static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
   static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
+  // Lines ahead whose bucket's first look is fetched, so that their search finds it there.
+  static constexpr std::int32_t bucket_prefetch_lines = 2 * look_ahead_lines;
 
   GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, BucketLookup& lookup,
                BucketArena& arena, const Entry* entries, std::int32_t begin, std::int32_t end)
@@ -100,6 +102,7 @@ class GroupDecider {
   bool Repeats(std::int32_t e) {
     // A copy, not a reference: the search of e + look_ahead_lines reuses this slot.
     const Ahead here = ring_[Slot(e)];
+    FetchBucket(e + bucket_prefetch_lines);
     Search(e + look_ahead_lines);
     const Ahead& near = ring_[Slot(e + text_prefetch_lines)];
     if (near.matched >= 0) {
@@ -125,6 +128,20 @@ class GroupDecider {
 
   TableLine MatchedLine(const Ahead& ahead) const {
     return bucket_table.bucket_lines[ahead.index][ahead.matched];
+  }
+
+  // The first bytes the search of entry e will look at: its slot in the bucket's table,
+  // or the start of a scanned bucket's checksums.
+  void FetchBucket(std::int32_t e) const {
+    if (e >= end_)
+      return;
+    const std::uint32_t checksum = entries_[e].checksum;
+    const std::int32_t index = BucketIndex(FilterBucket(checksum));
+    if (bucket_table.bucket_counts[index] < lookup_from_entries) {
+      TXTDEDUP_PREFETCH(bucket_table.bucket_checksums[index]);
+    } else if (const void* home = lookup_.HomeAddress(index, checksum)) {
+      TXTDEDUP_PREFETCH(home);
+    }
   }
 
   void Search(std::int32_t e) {
