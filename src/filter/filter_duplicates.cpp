@@ -33,17 +33,18 @@ std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
   return (lines + mark_group_lines - 1) / mark_group_lines * mark_group_lines;
 }
 
-// Lines per chunk: the chunk's scratch is 12 bytes a line (its checksums, then the
-// sorted entries), so it is kept to a fraction of the list, but large enough that a
-// group's buckets are fetched, and a worker's tables of them made, once for many lines:
-// 16M lines rather than 8M took 0.93 times as long on 260M lines, in 2.5% more memory. A multiple
-// of mark_group_lines unless one chunk holds every line, so that every chunk starts on a mark group
-// (see MarkPiece).
+// Lines per chunk: the chunk's scratch is 13 bytes a line (its checksums, the sorted
+// entries, their decisions), so it is kept to a fraction of the list, but large enough
+// that a group's buckets are fetched from memory once for many lines. An eighth of the
+// list rather than a sixteenth took 0.89 times as long on 10M lines and 0.94 on 160M, for
+// 0.06 times the file more at the peak; beyond 16M lines the peak of a list of 160M would
+// pass two and a half times the file. A multiple of mark_group_lines unless one chunk
+// holds every line, so that every chunk starts on a mark group (see MarkPiece).
 std::int64_t ChunkLines(std::int64_t n) {
   constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 24;
   if (n <= 2 * smallest)
     return n;
-  return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 16)));
+  return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 8)));
 }
 
 // The groups in the order the workers take them: the taken count's bits reversed, so
