@@ -20,25 +20,34 @@ std::uint32_t TableSize(std::int32_t entries) {
 
 }  // namespace
 
-BucketLookup::BucketLookup() : tables_(bucket_count) {}
+BucketLookup::BucketLookup(std::size_t most_bytes)
+    : tables_(bucket_count), room_(static_cast<std::int64_t>(most_bytes)) {}
 
 BucketLookup::~BucketLookup() {
   for (Table& table : tables_)
     Release(table);
 }
 
-void BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
+bool BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
   Table& table = tables_[bucket_index];
   Release(table);
   const std::int32_t count = bucket_table.bucket_counts[bucket_index];
   // At most half full: it is made again once three quarters are.
-  table.size = TableSize(count + 1);
+  const std::uint32_t size = TableSize(count + 1);
+  const auto bytes = static_cast<std::int64_t>(size) * sizeof(std::uint16_t);
+  if (room_.fetch_sub(bytes, std::memory_order_relaxed) < bytes) {
+    room_.fetch_add(bytes, std::memory_order_relaxed);
+    table.refused = true;
+    return false;
+  }
+  table.size = size;
   // The arena hands out 4-byte entries, zeroed.
   table.slots =
       reinterpret_cast<std::uint16_t*>(arena.Allocate(static_cast<std::int32_t>(table.size / 2)));
   const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
   for (std::int32_t position = 0; position < count; ++position)
     Insert(table, position, checksums[position]);
+  return true;
 }
 
 void BucketLookup::Insert(Table& table, std::int32_t position, std::uint32_t checksum) {
@@ -50,8 +59,14 @@ void BucketLookup::Insert(Table& table, std::int32_t position, std::uint32_t che
 }
 
 void BucketLookup::Release(Table& table) {
+  if (table.slots == nullptr)
+    return;
   ReleaseBucketArray(table.slots);
-  table = Table{};
+  room_.fetch_add(static_cast<std::int64_t>(table.size) * sizeof(std::uint16_t),
+                  std::memory_order_relaxed);
+  table.slots = nullptr;
+  table.size = 0;
+  table.held = 0;
 }
 
 void BucketLookup::AddedToLarge(BucketArena& arena, std::int32_t bucket_index,

@@ -6,13 +6,16 @@
 //
 // A slot is two bytes and a table at most three quarters full, so the tables take about
 // three bytes a kept line; they were once made afresh for every chunk of lines, which
-// cost each line more than deciding it. Only buckets below crowded_threshold are looked
-// up here; a crowded bucket has its index instead.
+// cost each line more than deciding it. The pass gives them a budget of their own: a
+// bucket whose table would pass it is scanned instead. Only buckets below
+// crowded_threshold are looked up here; a crowded bucket has its index instead.
 //
 // Threads: a table belongs to its bucket, and is touched only by whoever decides the
 // bucket (see FilterPass).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,25 +24,31 @@
 
 class BucketArena;
 
-// Buckets of fewer entries are scanned, a few checksums at a step, which is faster than
-// keeping up a table: in a list of ten million lines, a bucket holds about a hundred.
-constexpr std::int32_t lookup_from_entries = 256;
+// Buckets of fewer entries are scanned, a few checksums at a step, which costs about as
+// much as a table's probes and no memory: in a list of 40M distinct lines, with 610
+// entries a bucket, the tables took 0.29 times the file and saved nothing.
+constexpr std::int32_t lookup_from_entries = 1024;
 
 class BucketLookup {
  public:
-  BucketLookup();
+  // Tables of at most `most_bytes` in all.
+  explicit BucketLookup(std::size_t most_bytes);
   ~BucketLookup();  // the tables go back to their arenas' slabs
   BucketLookup(const BucketLookup&) = delete;
   BucketLookup& operator=(const BucketLookup&) = delete;
 
-  // Where the search for `checksum` in the bucket at `bucket_index` begins; the bucket
-  // has at least lookup_from_entries entries and fewer than crowded_threshold. Its table
-  // is made from `arena` when it has none.
-  std::uint32_t Home(BucketArena& arena, std::int32_t bucket_index, std::uint32_t checksum) {
-    Table& table = tables_[bucket_index];
-    if (table.slots == nullptr)
-      Make(arena, bucket_index);
-    return HomeSlot(checksum, table.size);
+  // Whether the bucket at `bucket_index` is looked up here: true once it has a table,
+  // which is made from `arena` the first time it is asked for while the budget has room.
+  // The bucket has at least lookup_from_entries entries and fewer than crowded_threshold.
+  bool Ready(BucketArena& arena, std::int32_t bucket_index) {
+    const Table& table = tables_[bucket_index];
+    return table.slots != nullptr || (!table.refused && Make(arena, bucket_index));
+  }
+  bool Has(std::int32_t bucket_index) const { return tables_[bucket_index].slots != nullptr; }
+
+  // Where the search for `checksum` in a bucket that Has a table begins.
+  std::uint32_t Home(std::int32_t bucket_index, std::uint32_t checksum) const {
+    return HomeSlot(checksum, tables_[bucket_index].size);
   }
 
   // Where Home's slot lies, to be fetched early; null while the bucket has no table.
@@ -85,6 +94,7 @@ class BucketLookup {
     std::uint16_t* slots = nullptr;  // from a BucketArena; none until first looked up
     std::uint32_t size = 0;          // an even number of slots
     std::int32_t held = 0;
+    bool refused = false;  // by the budget: scanned for the rest of the pass
   };
 
   // Bits the home slot does not come from: the checksum's high half begins past the
@@ -97,12 +107,15 @@ class BucketLookup {
   static std::uint32_t HomeSlot(std::uint32_t checksum, std::uint32_t size) {
     return static_cast<std::uint32_t>((std::uint64_t{checksum * 0x9E3779B1u} * size) >> 32);
   }
-  // The table of the bucket's entries, from its arrays, with room to grow.
-  void Make(BucketArena& arena, std::int32_t bucket_index);
+  // The table of the bucket's entries, from its arrays, with room to grow, in place of
+  // any it had; false, and no table, where the budget has no room for it.
+  bool Make(BucketArena& arena, std::int32_t bucket_index);
   void Insert(Table& table, std::int32_t position, std::uint32_t checksum);
   void Release(Table& table);
   void AddedToLarge(BucketArena& arena, std::int32_t bucket_index, std::int32_t position,
                     std::uint32_t checksum);
 
   std::vector<Table> tables_;  // by bucket index
+  // Bytes the tables may still take; the workers making tables share it.
+  std::atomic<std::int64_t> room_;
 };

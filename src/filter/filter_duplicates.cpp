@@ -28,6 +28,10 @@ constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 
+// The lookup tables take at most a quarter of the text: a list of distinct lines would
+// have them in every bucket, and its peak would pass two and a half times the file.
+constexpr std::size_t lookup_bytes_per_text_byte = 4;
+
 // `lines`, rounded up to whole mark groups.
 std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
   return (lines + mark_group_lines - 1) / mark_group_lines * mark_group_lines;
@@ -156,12 +160,13 @@ class GroupDecider {
     const std::int32_t count = bucket_table.bucket_counts[slot.index];
     if (crowded_.Of(slot.index, count) != nullptr)
       return;  // its index is asked instead
-    if (count < lookup_from_entries) {
+    if (count < lookup_from_entries || !lookup_.Ready(arena_, slot.index)) {
       slot.resume =
           FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.checksum);
       slot.matched = slot.resume < count ? slot.resume : -1;
     } else {
-      std::uint32_t probe = lookup_.Home(arena_, slot.index, slot.checksum);
+      slot.resume = 0;  // where a scan begins should the bucket lose its table meanwhile
+      std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
       slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
     }
     if (slot.matched >= 0) {
@@ -185,9 +190,10 @@ class GroupDecider {
     // Once a bucket's collisions outnumber its entries, its checksums were made alike: its
     // index takes over.
     auto compared_in_vain = [&] { return crowded_.AfterCollision(ahead.index, count); };
-    // A bucket below the scan's limit now was below it when searched: counts only grow.
-    // Entries added since the search are scanned too.
-    if (count < lookup_from_entries) {
+    // A bucket without a table now was scanned when searched, or lost its table since
+    // (the budget had no room for a larger one); it is scanned on from where the search
+    // left it. Entries added since the search are scanned too.
+    if (!lookup_.Has(ahead.index)) {
       for (std::int32_t k = FindChecksum(checksums, ahead.resume, count, ahead.checksum); k < count;
            k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
         if (equal_text(k))
@@ -197,7 +203,7 @@ class GroupDecider {
       }
       return false;
     }
-    std::uint32_t probe = lookup_.Home(arena_, ahead.index, ahead.checksum);
+    std::uint32_t probe = lookup_.Home(ahead.index, ahead.checksum);
     for (std::int32_t k = lookup_.Next(ahead.index, ahead.checksum, probe); k >= 0;
          k = lookup_.Next(ahead.index, ahead.checksum, probe)) {
       if (equal_text(k))
@@ -229,7 +235,7 @@ class GroupDecider {
 //                                                                    its row (now the ends)
 //   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
 //                 taken from next_group_       buckets, line texts   crowded indexes, its
-//                                                                    arena, kept_entries_ of
+//                                                                    arenas, kept_entries_ of
 //                                                                    its groups
 //   MarkPiece     each worker, its piece       checksums, its row,   its piece's kept bits,
 //                                              kept_entries_         its row (the places again)
@@ -262,7 +268,9 @@ class FilterPass {
         group_begins_(group_count + 1),
         kept_bits_(kept_bits),
         arenas_(workers_),
-        crowded_(lines) {
+        table_arenas_(workers_),
+        crowded_(lines),
+        lookup_(lines.text.size() / lookup_bytes_per_text_byte) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
@@ -347,13 +355,15 @@ class FilterPass {
   // The worker takes groups until none is left and decides their lines in input order.
   void DecideGroups(std::int32_t w) {
     BucketArena& arena = arenas_[w];
+    BucketArena& table_arena = table_arenas_[w];
     for (;;) {
       const std::int32_t taken = next_group_.fetch_add(1);
       if (taken >= group_count)
         return;
       const std::int32_t g = SpreadGroup(taken);
       const std::int32_t end = group_begins_[g + 1];
-      GroupDecider decider(lines_, crowded_, lookup_, arena, entries_.get(), group_begins_[g], end);
+      GroupDecider decider(lines_, crowded_, lookup_, table_arena, entries_.get(), group_begins_[g],
+                           end);
       for (std::int32_t e = group_begins_[g]; e < end; ++e) {
         const bool repeats = decider.Repeats(e);
         kept_entries_[e] = repeats ? 0 : 1;
@@ -363,7 +373,7 @@ class FilterPass {
         const std::int32_t bucket = FilterBucket(entry.checksum);
         crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
         const std::int32_t index = BucketIndex(bucket);
-        lookup_.Added(arena, index, bucket_table.bucket_counts[index] - 1, entry.checksum);
+        lookup_.Added(table_arena, index, bucket_table.bucket_counts[index] - 1, entry.checksum);
       }
     }
   }
@@ -400,6 +410,9 @@ class FilterPass {
   std::vector<std::int32_t> group_begins_;
   std::uint64_t* const kept_bits_;
   std::vector<BucketArena> arenas_;
+  // The lookup tables' slots apart from the buckets' arrays: a table lives on in a slab
+  // while the arrays of its size move on, and so would keep their slabs from being freed.
+  std::vector<BucketArena> table_arenas_;
   CrowdedIndexes crowded_;
   BucketLookup lookup_;
   std::atomic<std::int32_t> next_group_{0};

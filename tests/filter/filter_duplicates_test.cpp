@@ -207,7 +207,7 @@ std::vector<std::string> CrowdedLines() {
     forged.push_back(ForceLine("z" + std::to_string(k), 0));
   for (std::uint32_t k = 1; k <= 75; ++k)
     forged.push_back(ForceLine("g", k << 16 | 0x0777));
-  for (std::uint32_t k = 1; k <= 700; ++k)
+  for (std::uint32_t k = 1; k <= 2200; ++k)
     forged.push_back(ForceLine("t" + std::to_string(k), (k * 97 % 4000 + 1) << 16 | 0x3333));
   std::vector<std::string> lines;
   for (int i = 0; i < 1200000; ++i) {
@@ -253,6 +253,30 @@ TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
     EXPECT_TRUE(Snapshot() == one_table);
     FilterDuplicates(next, kept, pool);
     EXPECT_TRUE(Snapshot() == one_next_table);
+  }
+}
+
+// The lookup tables have a budget of a quarter of the text: lines so short that it holds
+// the two buckets' first tables but not the larger ones they grow into, so that both are
+// scanned from then on. Every repeat is still found.
+TEST_F(FilterDuplicatesTest, BucketsPastTheTablesBudgetAreScanned) {
+  std::vector<std::string> lines;
+  for (std::uint32_t k = 1; k <= 2100; ++k) {
+    lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x4444));
+    lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x5555));
+    if (k % 3 == 0)
+      lines.push_back(lines[lines.size() / 2]);
+  }
+  for (std::size_t k = 0; k < lines.size(); k += 5)
+    lines.push_back(lines[k]);
+  const std::vector<std::string> expected = FirstOccurrences(lines);
+  for (const std::int32_t workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    WorkerPool pool(workers);
+    KeptList kept;
+    EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept, pool), std::int64_t(expected.size()));
+    EXPECT_EQ(Lines(kept), expected);
+    EXPECT_EQ(Count(0x4444) + Count(0x5555), 4200);
   }
 }
 
