@@ -41,11 +41,11 @@ std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
 // entries, their decisions), so it is kept to a fraction of the list, but large enough
 // that a group's buckets are fetched from memory once for many lines. An eighth of the
 // list rather than a sixteenth took 0.89 times as long on 10M lines and 0.94 on 160M, for
-// 0.06 times the file more at the peak; beyond 16M lines the peak of a list of 160M would
-// pass two and a half times the file. A multiple of mark_group_lines unless one chunk
-// holds every line, so that every chunk starts on a mark group (see MarkPiece).
+// 0.06 times the file more at the peak; up to 32M lines rather than 16M, 0.94 on 260M. A
+// multiple of mark_group_lines unless one chunk holds every line, so that every chunk
+// starts on a mark group (see MarkPiece).
 std::int64_t ChunkLines(std::int64_t n) {
-  constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 24;
+  constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 25;
   if (n <= 2 * smallest)
     return n;
   return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 8)));
