@@ -28,6 +28,9 @@ constexpr std::int32_t group_count = bucket_count >> group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 
+// The place of a line that is not decided: an empty one.
+constexpr std::uint32_t no_place = 0xFFFFFFFF;
+
 // The lookup tables take at most a quarter of the text: a list of distinct lines would
 // have them in every bucket, and its peak would pass two and a half times the file.
 constexpr std::size_t lookup_bytes_per_text_byte = 4;
@@ -227,18 +230,20 @@ class GroupDecider {
 // everything written in it over to the next phase:
 //
 //   phase         run by                       reads                 writes
-//   HashPiece     each worker, its piece       line texts            the piece's checksums,
-//                                                                    its row of group_counts_
+//   HashPiece     each worker, its piece       line texts            its lines' per_line_
+//                                                                    (their checksums), its
+//                                                                    row of group_counts_
 //   PlaceGroups   the job's thread             group_counts_         group_counts_ (now the
 //                                                                    places), group_begins_
-//   SortPiece     each worker, its piece       checksums, its row    entries_ at its places,
-//                                                                    its row (now the ends)
+//   SortPiece     each worker, its piece       its lines' per_line_, entries_ at its places,
+//                                              its row               its lines' per_line_
+//                                                                    (now their places)
 //   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
 //                 taken from next_group_       buckets, line texts   crowded indexes, its
 //                                                                    arenas, kept_entries_ of
 //                                                                    its groups
-//   MarkPiece     each worker, its piece       checksums, its row,   its piece's kept bits,
-//                                              kept_entries_         its row (the places again)
+//   MarkPiece     each worker, its piece       its lines' per_line_, its piece's kept bits
+//                                              kept_entries_
 //
 // No two workers write one place in a phase: the pieces and the places are disjoint, a
 // group (and so its buckets and entries) is taken by one worker, and a piece begins on a
@@ -249,7 +254,7 @@ class GroupDecider {
 // Why the decisions go by entry and back by piece: a group's lines lie all over the chunk,
 // so marking each kept line's bit where it decides it misses the cache once a line. The
 // decisions are written in the entries' order instead, and each piece takes its own back
-// in its lines' order, as the sort placed them: both sides stream.
+// in its lines' order from the places the sort gave them.
 }  // namespace
 
 class FilterPass {
@@ -261,7 +266,7 @@ class FilterPass {
         workers_(pool.size()),
         n_(lines.Count()),
         chunk_lines_(chunk_lines),
-        checksums_(new std::uint32_t[chunk_lines_]),
+        per_line_(new std::uint32_t[chunk_lines_]),
         entries_(new Entry[chunk_lines_]),
         group_counts_(static_cast<std::size_t>(workers_) * group_count),
         kept_entries_(new std::uint8_t[chunk_lines_]),
@@ -272,7 +277,7 @@ class FilterPass {
         crowded_(lines),
         lookup_(lines.text.size() / lookup_bytes_per_text_byte) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
-    PreferLargePages(checksums_.get(), chunk_lines_ * sizeof(std::uint32_t));
+    PreferLargePages(per_line_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
     PreferLargePages(kept_entries_.get(), chunk_lines_);
   }
@@ -312,7 +317,7 @@ class FilterPass {
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
       const std::string_view line = lines_.Line(t + 1);
       const std::uint32_t checksum = LineChecksum(line.data(), line.size());
-      checksums_[t - first] = checksum;
+      per_line_[t - first] = checksum;
       if (!line.empty())
         ++counts[GroupOf(FilterBucket(checksum))];
     }
@@ -321,7 +326,7 @@ class FilterPass {
   // Whether line t of the chunk that begins at `first` is decided: only a line with the
   // checksum 0 needs its length looked at.
   bool Decided(std::int64_t t, std::int64_t first) const {
-    return checksums_[t - first] != 0 || !lines_.Line(t + 1).empty();
+    return per_line_[t - first] != 0 || !lines_.Line(t + 1).empty();
   }
 
   // Where each worker's lines of each group go: groups in order, and within a group the
@@ -340,15 +345,21 @@ class FilterPass {
     group_begins_[group_count] = place;
   }
 
+  // Each line of the piece goes to its group's next place, which it keeps in place of its
+  // checksum for MarkPiece; an empty line gets no place.
   void SortPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
     std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
-      if (!Decided(t, first))
+      std::uint32_t& slot = per_line_[t - first];
+      if (!Decided(t, first)) {
+        slot = no_place;
         continue;
-      const std::uint32_t checksum = checksums_[t - first];
-      entries_[places[GroupOf(FilterBucket(checksum))]++] = {checksum,
-                                                             static_cast<TableLine>(t + 1)};
+      }
+      const std::uint32_t checksum = slot;
+      const std::int32_t place = places[GroupOf(FilterBucket(checksum))]++;
+      entries_[place] = {checksum, static_cast<TableLine>(t + 1)};
+      slot = static_cast<std::uint32_t>(place);
     }
   }
 
@@ -378,20 +389,17 @@ class FilterPass {
     }
   }
 
-  // The piece's lines are taken back from the places SortPiece gave them, last first, so
-  // that the places it left at their groups' ends count down to where they began; a unit
-  // of the kept bits is stored once its lowest line is taken.
+  // The piece's lines take their decisions back from the places SortPiece gave them; a
+  // unit of the kept bits is stored once its last line is taken.
   void MarkPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
     assert(first % mark_group_lines == 0);
-    std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
-    const std::int64_t piece_first = PieceFirst(w, first, end);
+    const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     std::uint64_t bits = 0;
-    for (std::int64_t t = PieceFirst(w + 1, first, end); t-- > piece_first;) {
-      if (Decided(t, first)) {
-        const std::int32_t place = --places[GroupOf(FilterBucket(checksums_[t - first]))];
+    for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
+      const std::uint32_t place = per_line_[t - first];
+      if (place != no_place)
         bits |= std::uint64_t{kept_entries_[place]} << (t % mark_group_lines);
-      }
-      if (t % mark_group_lines == 0) {
+      if (t % mark_group_lines == mark_group_lines - 1 || t + 1 == piece_end) {
         kept_bits_[t / mark_group_lines] = bits;
         bits = 0;
       }
@@ -403,7 +411,8 @@ class FilterPass {
   const std::int32_t workers_;
   const std::int64_t n_;
   const std::int64_t chunk_lines_;
-  std::unique_ptr<std::uint32_t[]> checksums_;    // of the chunk's lines
+  // Each of the chunk's lines' checksum, then its entry's place.
+  std::unique_ptr<std::uint32_t[]> per_line_;
   std::unique_ptr<Entry[]> entries_;              // the chunk's lines sorted by group
   std::vector<std::int32_t> group_counts_;        // per worker and group
   std::unique_ptr<std::uint8_t[]> kept_entries_;  // 1 where the entry's line is kept
