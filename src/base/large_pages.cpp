@@ -1,6 +1,8 @@
 #include "base/large_pages.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -18,5 +20,18 @@ void PreferLargePages(void* block, std::size_t size) {
 #else
   (void)block;
   (void)size;
+#endif
+}
+
+void* NewLargePageBlock(std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t large_page = 2 << 20;
+  void* block = std::aligned_alloc(large_page, (size + large_page - 1) / large_page * large_page);
+  if (block == nullptr)
+    throw std::bad_alloc();
+  PreferLargePages(block, size);
+  return block;
+#else
+  return ::operator new(size);
 #endif
 }

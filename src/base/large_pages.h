@@ -8,3 +8,7 @@
 #include <cstddef>
 
 void PreferLargePages(void* block, std::size_t size);
+
+// A block of `size` bytes that lasts to the end of the process, placed so that it holds
+// whole large pages where the system has them, and preferring them (see above).
+void* NewLargePageBlock(std::size_t size);

@@ -44,11 +44,8 @@ class SlabPool {
       return slab;
     }
     if (fresh_left_ == 0) {
-      // Whole large pages where the system has them: the buckets are read at random, and
-      // fewer, larger pages take fewer faults and fewer misses of the address cache.
-      fresh_ = static_cast<char*>(
-          ::operator new (slabs_per_block* slab_bytes, std::align_val_t{block_alignment}));
-      PreferLargePages(fresh_, slabs_per_block * slab_bytes);
+      // Large pages where the system has them: the buckets are read at random.
+      fresh_ = static_cast<char*>(NewLargePageBlock(slabs_per_block * slab_bytes));
       fresh_left_ = slabs_per_block;
     }
     --fresh_left_;
@@ -62,7 +59,6 @@ class SlabPool {
 
  private:
   static constexpr std::size_t slabs_per_block = 64;
-  static constexpr std::size_t block_alignment = 2 << 20;
   std::mutex mutex_;
   std::vector<void*> free_;
   char* fresh_ = nullptr;  // the block that slabs never handed out are cut from

@@ -20,8 +20,8 @@ std::int64_t JobMemoryBudget(JobHost& host);
 // memory.
 inline constexpr std::int64_t fallback_memory_budget = std::int64_t{1} << 30;
 
-// The in-memory job's peak for `input`, as measured on word lists: the text once, 18
-// bytes for each line (its start, its bucket entry, the filter's chunk scratch, the kept
-// bits), and 32 MiB besides (blocks, tables of the pass). The lines are estimated from
-// the line feeds of the file's first MiB, read only when the answer depends on them.
+// The in-memory job's peak for `input`, as measured on word lists: the text once, 19
+// bytes for each line (its start, its bucket entry, the filter's chunk scratch and lookup
+// tables, the kept bits), and 32 MiB besides (blocks, tables of the pass). The lines are estimated
+// from the line feeds of the file's first MiB, read only when the answer depends on them.
 std::int64_t InMemoryJobBytes(InputFile& input, std::int64_t budget);
