@@ -1,5 +1,7 @@
 #include "job/partition_store.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "filter/filter_duplicates.h"
 #include "filter/line_checksum.h"
 #include "job/needed_buffer.h"
+#include "job/reads_side_by_side.h"
 
 namespace {
 
@@ -97,7 +100,8 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
   return file_ != nullptr && file_->Append(records, static_cast<std::size_t>(place));
 }
 
-bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& storage) const {
+bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& storage,
+                          WorkerPool& pool) const {
   std::int64_t total = 0, lines = 0;
   for (std::int32_t p = first; p < end; ++p) {
     total += bytes_[p];
@@ -107,6 +111,12 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
   if (storage.text.size() < static_cast<std::size_t>(total))
     storage.text = NeededBuffer(static_cast<std::size_t>(total));
   char* const text = storage.text.data();
+  // The batch's records of each block lie together in the file; in the text they follow
+  // each other, as one read to be shared out among the workers.
+  struct Run {
+    std::int64_t in_text, in_file;
+  };
+  std::vector<Run> runs;
   std::int64_t filled = 0;
   for (std::size_t b = 0; b + 1 < block_starts_.size(); ++b) {
     std::int64_t from = -1, to = -1;
@@ -120,10 +130,26 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
     }
     if (from < 0)
       continue;
-    if (!file_->Read(from, text + filled, static_cast<std::size_t>(to - from)))
-      return false;
+    runs.push_back({filled, from});
     filled += to - from;
   }
+  auto read_piece = [&](std::int64_t at, std::int64_t count) -> std::int64_t {
+    auto run = std::upper_bound(runs.begin(), runs.end(), at,
+                                [](std::int64_t a, const Run& r) { return a < r.in_text; }) -
+               1;
+    for (std::int64_t done = 0; done < count; ++run) {
+      const std::int64_t run_end = run + 1 == runs.end() ? filled : (run + 1)->in_text;
+      const std::int64_t here = at + done;
+      const std::int64_t take = std::min(count - done, run_end - here);
+      if (!file_->Read(run->in_file + (here - run->in_text), text + here,
+                       static_cast<std::size_t>(take)))
+        return -1;
+      done += take;
+    }
+    return count;
+  };
+  if (filled > 0 && ReadSideBySide(filled, pool, read_piece) != filled)
+    return false;
   assert(filled == total);
   // Each line starts after its header; the start past the last line is where the next
   // record's line would begin.

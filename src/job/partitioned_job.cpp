@@ -1,6 +1,7 @@
 #include "job/partitioned_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -83,7 +84,8 @@ class PartitionedJob {
   bool Write(BlockOutput& output);
 
   bool Kept(std::int64_t number) const {
-    return (kept_bits_[(number - 1) >> 6] >> ((number - 1) & 63) & 1) != 0;
+    return (kept_bits_[(number - 1) >> 6].load(std::memory_order_relaxed) >> ((number - 1) & 63) &
+            1) != 0;
   }
 
   InputFile& input_;
@@ -102,7 +104,9 @@ class PartitionedJob {
   std::int32_t partitioned_at_ = partitioned_figure;  // later after a second start
   std::int64_t line_count_ = 0;
   std::int64_t text_end_ = 0;
-  std::vector<std::uint64_t> kept_bits_;  // line n's is bit (n - 1) % 64 of unit (n - 1) / 64
+  // Line n's is bit (n - 1) % 64 of unit (n - 1) / 64.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> kept_bits_;
+  std::size_t kept_units_ = 0;
   std::int64_t kept_count_ = 0;
 };
 
@@ -155,10 +159,10 @@ Outcome PartitionedJob::Partition() {
 // Phase 2: batches of neighbouring partitions, each as large as the memory left beside
 // the kept bits allows, one partition at least.
 bool PartitionedJob::Decide() {
-  kept_bits_.assign(static_cast<std::size_t>((line_count_ + 63) / 64), 0);
-  const std::int64_t room = budget_ -
-                            static_cast<std::int64_t>(kept_bits_.size() * sizeof(std::uint64_t)) -
-                            batch_fixed_bytes;
+  kept_units_ = static_cast<std::size_t>((line_count_ + 63) / 64);
+  kept_bits_.reset(new std::atomic<std::uint64_t>[kept_units_]());
+  const std::int64_t room =
+      budget_ - static_cast<std::int64_t>(kept_units_ * sizeof(std::uint64_t)) - batch_fixed_bytes;
   std::int64_t total = 0;
   for (std::int32_t p = 0; p < partition_count; ++p)
     total += store_->Bytes(p);
@@ -196,16 +200,23 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
   std::shared_ptr<LineStorage>& storage = batch_;
   if (storage == nullptr)
     storage = std::make_shared<LineStorage>();
-  if (!store_->Read(first, end, *storage))
+  if (!store_->Read(first, end, *storage, pool_))
     return false;
   filter_time_.Start();
   KeptList kept;
   FilterDuplicates(LineList(storage), kept, pool_);
-  kept.ForEach(0, kept.MarkGroups(), [&](auto number) {
-    const std::int64_t line = PartitionStore::LineNumber(*storage, number);
-    kept_bits_[(line - 1) >> 6] |= std::uint64_t{1} << ((line - 1) & 63);
-    ++kept_count_;
+  // The workers mark the kept lines side by side: lines of one unit of bits lie in other
+  // mark groups of the batch, or in other batches' partitions, so each mark is atomic.
+  const std::int64_t groups = kept.MarkGroups();
+  pool_.Run([&](std::int32_t w) {
+    kept.ForEach(PieceBegin(groups, pool_.size(), w), PieceBegin(groups, pool_.size(), w + 1),
+                 [&](auto number) {
+                   const std::int64_t line = PartitionStore::LineNumber(*storage, number);
+                   kept_bits_[(line - 1) >> 6].fetch_or(std::uint64_t{1} << ((line - 1) & 63),
+                                                        std::memory_order_relaxed);
+                 });
   });
+  kept_count_ += kept.Count();
   // The batch's buckets give back what they grew to: the next batch's are others.
   const std::int32_t buckets = bucket_count / partition_count;
   ResetBucketStorage(first * buckets + 1, end * buckets);

@@ -5,6 +5,7 @@
 
 #include "files/file_access.h"
 #include "job/needed_buffer.h"
+#include "job/reads_side_by_side.h"
 #include "text/find_byte.h"
 #include "text/split_text.h"
 #include "text/utf8_check.h"
@@ -70,8 +71,10 @@ void TextBlocks::ReadMore(WorkerPool& pool) {
     storage_.text = std::move(larger);
   }
   char* const bytes = storage_.text.data();
-  const std::int64_t read =
-      ReadUpTo(input_, read_at_, bytes + have_, static_cast<std::int64_t>(want));
+  const std::int64_t read = ReadSideBySide(
+      static_cast<std::int64_t>(want), pool, [&](std::int64_t at, std::int64_t count) {
+        return ReadUpTo(input_, read_at_ + at, bytes + have_ + at, count);
+      });
   if (read < 0) {
     failed_ = true;
     return;

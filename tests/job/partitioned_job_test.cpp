@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -237,11 +238,14 @@ TEST(PartitionedJobInput, ChangedOrUnreadableOnTheSecondReadIsNotWritten) {
         struct Input : InputFile {
           std::unique_ptr<InputFile> whole;
           bool shorter;
-          int from_start = 0;  // reads at offset 0: the mark, the first and the second read
+          // Reads at offset 0: the mark, the first and the second read; the workers read
+          // a block's other pieces meanwhile.
+          std::atomic<int> from_start{0};
           std::int64_t Size() const override { return whole->Size(); }
           std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
-            from_start += offset == 0 ? 1 : 0;
-            if (from_start >= 3 && offset > Size() / 2)
+            if (offset == 0)
+              ++from_start;
+            if (from_start.load() >= 3 && offset > Size() / 2)
               return shorter ? 0 : -1;
             return whole->Read(offset, bytes, size);
           }

@@ -83,7 +83,7 @@ class MemoryFiles final : public FileAccess {
       return taken == size;
     }
     bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
-      const std::string& file = owner_.files[name_];
+      const std::string& file = owner_.files.at(name_);
       if (owner_.faults.scratch_read_fails || offset < 0 ||
           static_cast<std::size_t>(offset) + size > file.size())
         return false;
