@@ -17,8 +17,8 @@ inline constexpr std::int64_t smallest_read_piece = std::int64_t{8} << 20;
 // the start arrived without a gap, or -1 when any piece failed.
 template <typename ReadPiece>
 std::int64_t ReadSideBySide(std::int64_t size, WorkerPool& pool, ReadPiece read_piece) {
-  const std::int32_t pieces = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      size / smallest_read_piece, 1, pool.size()));
+  const std::int32_t pieces = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(size / smallest_read_piece, 1, pool.size()));
   if (pieces == 1)
     return read_piece(0, size);
   std::int64_t got[64];
