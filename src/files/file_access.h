@@ -50,8 +50,8 @@ class InputFile {
 
 // A file of the job's own for data it cannot hold in memory: created exclusively in a
 // folder the job writes to anyway, seen by no one else, and gone with its object however
-// the job ends, the process killed included. Written by appending on one thread, then
-// read at any offsets, by several threads at once.
+// the job ends, the process killed included. Written by appending, by one thread at a
+// time, then read at any offsets, by several threads at once.
 class ScratchFile {
  public:
   // Removes the file.

@@ -30,7 +30,15 @@ PartitionStore::PartitionStore(FileAccess& files, std::string near_path)
   block_starts_.push_back(0);
 }
 
-PartitionStore::~PartitionStore() = default;
+PartitionStore::~PartitionStore() {
+  Flush();
+}
+
+bool PartitionStore::Flush() {
+  if (appending_.joinable())
+    appending_.join();
+  return appended_;
+}
 
 // Two passes of the workers over their pieces of the block's lines, as the filter sorts
 // its chunks: the first hashes each line and counts its partition's bytes, the second,
@@ -75,9 +83,10 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
   block_starts_.push_back(segments_.size());
   if (place == 0)
     return true;
-  if (records_.size() < static_cast<std::size_t>(place))
-    records_ = NeededBuffer(static_cast<std::size_t>(place));
-  char* const records = records_.data();
+  ByteBuffer& buffer = records_[filling_];
+  if (buffer.size() < static_cast<std::size_t>(place))
+    buffer = NeededBuffer(static_cast<std::size_t>(place));
+  char* const records = buffer.data();
   pool.Run([&](std::int32_t w) {
     std::int64_t* places = &places_[static_cast<std::size_t>(w) * partition_count];
     for (std::int64_t t = piece(w); t < piece(w + 1); ++t) {
@@ -95,9 +104,17 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
     }
   });
   file_bytes_ += place;
+  if (!Flush())
+    return false;
   if (file_ == nullptr)
     file_ = files_.CreateScratchFile(near_path_);
-  return file_ != nullptr && file_->Append(records, static_cast<std::size_t>(place));
+  if (file_ == nullptr)
+    return false;
+  appending_ = std::thread([this, records, place] {
+    appended_ = file_->Append(records, static_cast<std::size_t>(place));
+  });
+  filling_ = 1 - filling_;
+  return true;
 }
 
 bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& storage,

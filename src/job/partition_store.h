@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/byte_buffer.h"
@@ -39,8 +40,14 @@ class PartitionStore {
   PartitionStore& operator=(const PartitionStore&) = delete;
 
   // Adds the non-empty lines of `block`, which are the text's lines from
-  // lines_before + 1 on. False when the file could not take them.
+  // lines_before + 1 on. Their records go to the file on a thread of their own while the
+  // job takes the next block: a block's write to the file took twice as long as the rest
+  // of its work. False when the file could not take an earlier block's, or has none.
   bool Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool);
+
+  // Waits for the last block's records to be in the file; false when the file could not
+  // take them. Read needs it.
+  bool Flush();
 
   // A partition's records so far: their bytes and their number.
   std::int64_t Bytes(std::int32_t partition) const { return bytes_[partition]; }
@@ -52,7 +59,7 @@ class PartitionStore {
   // place; LineNumber gives a line's number in the text. Their bytes must stay below
   // 2 GiB, as a storage's starts are 32-bit. The storage's text buffer is kept where it
   // is large enough, so that batch after batch reuses its memory. The pool's workers read
-  // side by side. False when the read failed.
+  // side by side. False when the read failed. After Flush.
   bool Read(std::int32_t first, std::int32_t end, LineStorage& storage, WorkerPool& pool) const;
 
   // The number in the text of the storage's `number`-th line (1-based), for a storage
@@ -79,5 +86,11 @@ class PartitionStore {
   std::vector<std::uint16_t> partition_of_;  // of each line; no_partition for empty ones
   std::vector<std::int64_t> places_;         // per worker and partition
   std::vector<std::int64_t> counts_;         // per worker and partition
-  ByteBuffer records_;
+  // Two blocks' records: one filled while the other is written.
+  ByteBuffer records_[2];
+  int filling_ = 0;
+  // The write of the other block's records, and whether it succeeded: the thread's alone
+  // until joined.
+  std::thread appending_;
+  bool appended_ = true;
 };

@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::int64_t mib = std::int64_t{1} << 20;
 
-// A block with its line starts, its lines' partitions and its records takes about four
-// times its bytes in phase 1.
+// A block with its line starts, its lines' partitions and two blocks' records (one being
+// written) takes about six times its bytes in phase 1.
 std::size_t BlockBytes(std::int64_t budget) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(budget / 8, 16, 64 * mib));
 }
@@ -137,6 +137,8 @@ Outcome PartitionedJob::Partition() {
       again =
           WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8()).rule != encoding_.rule;
     }
+    if (!store_->Flush())
+      return Outcome::write_failed;
     if (blocks.failed())
       return Outcome::no_lines;  // as the in-memory job has a failed read
     const TextEncoding whole = WholeTextEncoding(
