@@ -48,6 +48,12 @@ class BlockOutput {
         CopyLine<line_end_size>(line, text_end, line_end_.data(), block + block_used_) - block);
   }
 
+  // Bytes already made of lines and line ends, after what the block holds.
+  void AddBytes(const char* bytes, std::size_t size) {
+    Flush();
+    Put(bytes, size);
+  }
+
   // Every write so far succeeded.
   bool written() const { return written_; }
 

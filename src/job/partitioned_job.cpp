@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/worker_pool.h"
@@ -10,6 +12,8 @@
 #include "filter/filter_duplicates.h"
 #include "job/block_output.h"
 #include "job/job_report.h"
+#include "job/line_copy.h"
+#include "job/needed_buffer.h"
 #include "job/partition_store.h"
 #include "job/stopwatch.h"
 #include "job/text_blocks.h"
@@ -82,6 +86,16 @@ class PartitionedJob {
   bool Decide();
   bool DecideBatch(std::int32_t first, std::int32_t end);
   bool Write(BlockOutput& output);
+  // A block's kept lines, each with the line end, in pieces of `bytes`: where each begins
+  // and its size, in order.
+  struct Gathered {
+    ByteBuffer bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  };
+  void Gather(const LineStorage& lines, std::int64_t before, Gathered& gathered);
+  template <std::size_t line_end_size>
+  std::size_t GatherPiece(const LineStorage& lines, std::int64_t before, std::int64_t first,
+                          std::int64_t end, char* out) const;
 
   bool Kept(std::int64_t number) const {
     return (kept_bits_[(number - 1) >> 6].load(std::memory_order_relaxed) >> ((number - 1) & 63) &
@@ -227,23 +241,76 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
 }
 
 // Phase 3. The text read a second time must be the one decided: the same lines to the
-// same end (a file changed meanwhile is not written).
+// same end (a file changed meanwhile is not written). The workers gather each block's
+// kept lines, a piece each, and a thread of the output's own writes them while the next
+// block is read and gathered: the writes took half of the phase.
 bool PartitionedJob::Write(BlockOutput& output) {
   TextBlocks blocks(input_, encoding_, block_bytes_);
+  Gathered gathered[2];  // one filled while the other is written
+  int filling = 0;
+  std::thread writing;  // touches `output` alone until joined
+  auto wait_for_write = [&] {
+    if (writing.joinable())
+      writing.join();
+  };
+  bool same_text = true;
   while (blocks.Next(pool_)) {
     const LineStorage& lines = blocks.lines();
-    const std::int64_t before = blocks.lines_before();
-    if (before + lines.Count() > line_count_)
-      return false;
-    const char* const text_end = lines.text.data() + lines.text.size();
-    for (std::int64_t k = 1; k <= lines.Count(); ++k) {
-      if (Kept(before + k))
-        output.Add(lines.Line(k), text_end);
+    if (blocks.lines_before() + lines.Count() > line_count_) {
+      same_text = false;
+      break;
     }
+    Gathered& block = gathered[filling];
+    Gather(lines, blocks.lines_before(), block);
+    wait_for_write();
+    writing = std::thread([&output, &block] {
+      for (const auto& [at, size] : block.pieces)
+        output.AddBytes(block.bytes.data() + at, size);
+    });
+    filling = 1 - filling;
     progress_.ReportBetween(decided_figure, written_figure, blocks.bytes_read(), size_);
   }
-  return !blocks.failed() && blocks.lines_before() + blocks.lines().Count() == line_count_ &&
+  wait_for_write();
+  return same_text && !blocks.failed() &&
+         blocks.lines_before() + blocks.lines().Count() == line_count_ &&
          blocks.text_end() == text_end_;
+}
+
+// Each worker copies its piece's kept lines, each with the line end, to a place of its
+// own: where the piece's text begins, moved on by the room the pieces before it may
+// overrun. A kept line and its line end take no more than the line and its separator,
+// but for a last line without one, and a copy may write short_line bytes past its end.
+void PartitionedJob::Gather(const LineStorage& lines, std::int64_t before, Gathered& gathered) {
+  const std::int32_t workers = pool_.size();
+  constexpr std::size_t overrun = 4 + short_line;  // the longest line end, and the copy's
+  const std::size_t most = lines.text.size() + static_cast<std::size_t>(workers + 1) * overrun;
+  if (gathered.bytes.size() < most)
+    gathered.bytes = NeededBuffer(most);
+  gathered.pieces.assign(static_cast<std::size_t>(workers), {0, 0});
+  const std::int64_t n = lines.Count();
+  pool_.Run([&](std::int32_t w) {
+    const std::int64_t first = PieceBegin(n, workers, w), end = PieceBegin(n, workers, w + 1);
+    if (first == end)
+      return;
+    const std::size_t at = lines.Start(first) + static_cast<std::size_t>(w) * overrun;
+    char* const out = gathered.bytes.data() + at;
+    const std::size_t size = encoding_.line_end.size() == 2
+                                 ? GatherPiece<2>(lines, before, first, end, out)
+                                 : GatherPiece<4>(lines, before, first, end, out);
+    gathered.pieces[static_cast<std::size_t>(w)] = {at, size};
+  });
+}
+
+template <std::size_t line_end_size>
+std::size_t PartitionedJob::GatherPiece(const LineStorage& lines, std::int64_t before,
+                                        std::int64_t first, std::int64_t end, char* out) const {
+  char* at = out;
+  const char* const text_end = lines.text.data() + lines.text.size();
+  for (std::int64_t k = first + 1; k <= end; ++k) {
+    if (Kept(before + k))
+      at = CopyLine<line_end_size>(lines.Line(k), text_end, encoding_.line_end.data(), at);
+  }
+  return static_cast<std::size_t>(at - out);
 }
 
 }  // namespace
