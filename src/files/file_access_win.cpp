@@ -181,7 +181,8 @@ class Win32ScratchFile final : public ScratchFile {
 
   bool Append(const char* bytes, std::size_t size) override {
     while (size > 0) {
-      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      const auto chunk =
+          static_cast<DWORD>(std::min(static_cast<std::int64_t>(size), most_bytes_per_read));
       OVERLAPPED at{};
       at.Offset = static_cast<DWORD>(end_);
       at.OffsetHigh = static_cast<DWORD>(end_ >> 32);
@@ -196,16 +197,8 @@ class Win32ScratchFile final : public ScratchFile {
   }
 
   bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      const std::int64_t got = ReadAt(file_.get(), offset, bytes, chunk);
-      if (got <= 0)
-        return false;
-      bytes += got;
-      size -= static_cast<std::size_t>(got);
-      offset += got;
-    }
-    return true;
+    const auto wanted = static_cast<std::int64_t>(size);
+    return ReadAt(file_.get(), offset, bytes, wanted) == wanted;
   }
 
  private:

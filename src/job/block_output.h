@@ -1,7 +1,7 @@
 // The output file written in order by one thread: the byte-order mark first, then each
 // kept line and its line end, gathered in blocks of output_block_bytes, one system call
-// each. The partitioned job writes through it on the job's thread, StreamedOutput on its
-// writer's.
+// each. StreamedOutput adds lines through it on its writer's thread; the partitioned job
+// adds the bytes its workers gathered, on a thread of the output's own.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +20,8 @@ class BlockOutput {
   BlockOutput(const BlockOutput&) = delete;
   BlockOutput& operator=(const BlockOutput&) = delete;
 
-  // `line`, whose text may be read up to `text_end`, and the line end.
-  void Add(std::string_view line, const char* text_end) {
-    if (!written_)
-      return;
-    if (line_end_.size() == 2)
-      AddLine<2>(line, text_end);
-    else
-      AddLine<4>(line, text_end);
-  }
-
-  // The same where the line end's length, `line_end_size`, is known at compile time, for
-  // a caller that looks at written() itself now and then.
+  // `line`, whose text may be read up to `text_end`, and the line end, whose length is
+  // `line_end_size`; a caller looks at written() itself now and then.
   template <std::size_t line_end_size>
   void AddLine(std::string_view line, const char* text_end) {
     if (block_used_ + line.size() + line_end_size > output_block_bytes) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/worker_pool.h"
 
@@ -17,26 +18,23 @@ inline constexpr std::int64_t smallest_read_piece = std::int64_t{8} << 20;
 // the start arrived without a gap, or -1 when any piece failed.
 template <typename ReadPiece>
 std::int64_t ReadSideBySide(std::int64_t size, WorkerPool& pool, ReadPiece read_piece) {
-  const std::int32_t pieces = static_cast<std::int32_t>(
+  const auto pieces = static_cast<std::int32_t>(
       std::clamp<std::int64_t>(size / smallest_read_piece, 1, pool.size()));
   if (pieces == 1)
     return read_piece(0, size);
-  std::int64_t got[64];
-  const std::int32_t used = std::min<std::int32_t>(pieces, 64);
+  std::vector<std::int64_t> got(static_cast<std::size_t>(pieces));
   pool.Run([&](std::int32_t w) {
-    for (std::int32_t p = w; p < used; p += pool.size()) {
-      const std::int64_t at = PieceBegin(size, used, p);
-      got[p] = read_piece(at, PieceBegin(size, used, p + 1) - at);
+    if (w < pieces) {
+      const std::int64_t at = PieceBegin(size, pieces, w);
+      got[w] = read_piece(at, PieceBegin(size, pieces, w + 1) - at);
     }
   });
+  if (std::find(got.begin(), got.end(), std::int64_t{-1}) != got.end())
+    return -1;
   std::int64_t arrived = 0;
-  for (std::int32_t p = 0; p < used; ++p) {
-    if (got[p] < 0)
-      return -1;
-  }
-  for (std::int32_t p = 0; p < used; ++p) {
+  for (std::int32_t p = 0; p < pieces; ++p) {
     arrived += got[p];
-    if (arrived < PieceBegin(size, used, p + 1))
+    if (arrived < PieceBegin(size, pieces, p + 1))
       break;
   }
   return arrived;
