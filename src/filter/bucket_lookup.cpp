@@ -34,7 +34,7 @@ bool BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
   const std::int32_t count = bucket_table.bucket_counts[bucket_index];
   // At most half full: it is made again once three quarters are.
   const std::uint32_t size = TableSize(count + 1);
-  const auto bytes = static_cast<std::int64_t>(size) * sizeof(std::uint16_t);
+  const auto bytes = static_cast<std::int64_t>(size * sizeof(std::uint16_t));
   if (room_.fetch_sub(bytes, std::memory_order_relaxed) < bytes) {
     room_.fetch_add(bytes, std::memory_order_relaxed);
     table.refused = true;
@@ -44,17 +44,17 @@ bool BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
   // The arena hands out 4-byte entries, zeroed.
   table.slots =
       reinterpret_cast<std::uint16_t*>(arena.Allocate(static_cast<std::int32_t>(table.size / 2)));
-  const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
+  const BucketKey* keys = bucket_table.bucket_checksums[bucket_index];
   for (std::int32_t position = 0; position < count; ++position)
-    Insert(table, position, checksums[position]);
+    Insert(table, position, keys[position]);
   return true;
 }
 
-void BucketLookup::Insert(Table& table, std::int32_t position, std::uint32_t checksum) {
-  std::uint32_t slot = HomeSlot(checksum, table.size);
+void BucketLookup::Insert(Table& table, std::int32_t position, BucketKey key) {
+  std::uint32_t slot = HomeSlot(key, table.size);
   while (table.slots[slot] != 0)
     slot = slot + 1 == table.size ? 0 : slot + 1;
-  table.slots[slot] = static_cast<std::uint16_t>(Tag(checksum) | (position + 1));
+  table.slots[slot] = static_cast<std::uint16_t>(Tag(key) | (position + 1));
   ++table.held;
 }
 
@@ -70,7 +70,7 @@ void BucketLookup::Release(Table& table) {
 }
 
 void BucketLookup::AddedToLarge(BucketArena& arena, std::int32_t bucket_index,
-                                std::int32_t position, std::uint32_t checksum) {
+                                std::int32_t position, BucketKey key) {
   Table& table = tables_[bucket_index];
   if (table.slots == nullptr)
     return;  // made from the arrays, new entry included, when first asked
@@ -82,5 +82,5 @@ void BucketLookup::AddedToLarge(BucketArena& arena, std::int32_t bucket_index,
     Make(arena, bucket_index);  // more slots, the new entry among the arrays' entries
     return;
   }
-  Insert(table, position, checksum);
+  Insert(table, position, key);
 }

@@ -46,30 +46,30 @@ class BucketLookup {
   }
   bool Has(std::int32_t bucket_index) const { return tables_[bucket_index].slots != nullptr; }
 
-  // Where the search for `checksum` in a bucket that Has a table begins.
-  std::uint32_t Home(std::int32_t bucket_index, std::uint32_t checksum) const {
-    return HomeSlot(checksum, tables_[bucket_index].size);
+  // Where the search for a checksum's `key` in a bucket that Has a table begins.
+  std::uint32_t Home(std::int32_t bucket_index, BucketKey key) const {
+    return HomeSlot(key, tables_[bucket_index].size);
   }
 
   // Where Home's slot lies, to be fetched early; null while the bucket has no table.
-  const void* HomeAddress(std::int32_t bucket_index, std::uint32_t checksum) const {
+  const void* HomeAddress(std::int32_t bucket_index, BucketKey key) const {
     const Table& table = tables_[bucket_index];
-    return table.slots == nullptr ? nullptr : &table.slots[HomeSlot(checksum, table.size)];
+    return table.slots == nullptr ? nullptr : &table.slots[HomeSlot(key, table.size)];
   }
 
-  // The next position, from `slot` on, of an entry of the bucket whose checksum equals
-  // `checksum`, or -1 when there is none; `slot` moves past it. Positions come in their
-  // order in the bucket. Begin with slot = Home(...).
-  std::int32_t Next(std::int32_t bucket_index, std::uint32_t checksum, std::uint32_t& slot) const {
+  // The next position, from `slot` on, of an entry of the bucket whose key equals `key`,
+  // or -1 when there is none; `slot` moves past it. Positions come in their order in the
+  // bucket. Begin with slot = Home(...).
+  std::int32_t Next(std::int32_t bucket_index, BucketKey key, std::uint32_t& slot) const {
     const Table& table = tables_[bucket_index];
-    const std::uint32_t* checksums = bucket_table.bucket_checksums[bucket_index];
-    const std::uint16_t tag = Tag(checksum);
+    const BucketKey* keys = bucket_table.bucket_checksums[bucket_index];
+    const std::uint16_t tag = Tag(key);
     for (;; slot = slot + 1 == table.size ? 0 : slot + 1) {
       const std::uint16_t held = table.slots[slot];
       if (held == 0)
         return -1;
       const auto position = static_cast<std::int32_t>(held & position_mask) - 1;
-      if ((held & ~position_mask) == tag && checksums[position] == checksum) {
+      if ((held & ~position_mask) == tag && keys[position] == key) {
         slot = slot + 1 == table.size ? 0 : slot + 1;
         return position;
       }
@@ -78,15 +78,14 @@ class BucketLookup {
 
   // The bucket's entry at `position` was just added. A bucket that small has no table
   // yet: it is looked up from lookup_from_entries entries on.
-  void Added(BucketArena& arena, std::int32_t bucket_index, std::int32_t position,
-             std::uint32_t checksum) {
+  void Added(BucketArena& arena, std::int32_t bucket_index, std::int32_t position, BucketKey key) {
     if (position >= lookup_from_entries)
-      AddedToLarge(arena, bucket_index, position, checksum);
+      AddedToLarge(arena, bucket_index, position, key);
   }
 
  private:
   // A slot holds the entry's position + 1 (0 marks an empty slot) below a tag of its
-  // checksum, which spares most probes a look at the bucket's own array.
+  // key, which spares most probes a look at the bucket's own array.
   static constexpr std::uint16_t position_mask = 0x1FFF;
   static_assert(crowded_threshold < position_mask, "positions fit below the tag");
 
@@ -97,23 +96,22 @@ class BucketLookup {
     bool refused = false;  // by the budget: scanned for the rest of the pass
   };
 
-  // Bits the home slot does not come from: the checksum's high half begins past the
-  // bucket's number.
-  static std::uint16_t Tag(std::uint32_t checksum) {
-    return static_cast<std::uint16_t>((checksum >> 16) & ~position_mask);
+  // Bits the home slot hardly depends on: the key's top bits.
+  static std::uint16_t Tag(BucketKey key) {
+    return static_cast<std::uint16_t>(key & ~position_mask);
   }
-  // The top bits of a product, scaled to the table: the buckets' checksums share their
-  // low bits, and the tables' sizes are no powers of two.
-  static std::uint32_t HomeSlot(std::uint32_t checksum, std::uint32_t size) {
-    return static_cast<std::uint32_t>((std::uint64_t{checksum * 0x9E3779B1u} * size) >> 32);
+  // The top bits of a product, scaled to the table: the tables' sizes are no powers of
+  // two.
+  static std::uint32_t HomeSlot(BucketKey key, std::uint32_t size) {
+    return static_cast<std::uint32_t>((std::uint64_t{key * 0x9E3779B1u} * size) >> 32);
   }
   // The table of the bucket's entries, from its arrays, with room to grow, in place of
   // any it had; false, and no table, where the budget has no room for it.
   bool Make(BucketArena& arena, std::int32_t bucket_index);
-  void Insert(Table& table, std::int32_t position, std::uint32_t checksum);
+  void Insert(Table& table, std::int32_t position, BucketKey key);
   void Release(Table& table);
   void AddedToLarge(BucketArena& arena, std::int32_t bucket_index, std::int32_t position,
-                    std::uint32_t checksum);
+                    BucketKey key);
 
   std::vector<Table> tables_;  // by bucket index
   // Bytes the tables may still take; the workers making tables share it.

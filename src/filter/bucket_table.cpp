@@ -4,8 +4,32 @@
 
 BucketTable bucket_table;
 
+namespace {
+// The arena's 4-byte entries that `capacity` entries of T take; capacities are even.
+template <typename T>
+std::int32_t Units(std::int32_t capacity) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4, "keys and line numbers");
+  return capacity * static_cast<std::int32_t>(sizeof(T)) / 4;
+}
+
+template <typename T>
+T* NewArray(BucketArena& arena, std::int32_t capacity) {
+  return reinterpret_cast<T*>(arena.Allocate(Units<T>(capacity)));
+}
+
+template <typename T>
+void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
+  if (GrowInPlace(entries, Units<T>(old_capacity), Units<T>(new_capacity)))
+    return;
+  T* grown = reinterpret_cast<T*>(arena.Allocate(Units<T>(new_capacity), Units<T>(old_capacity)));
+  std::copy(entries, entries + old_capacity, grown);
+  ReleaseBucketArray(entries);
+  entries = grown;
+}
+}  // namespace
+
 void AllocateBucketTable() {
-  bucket_table.bucket_checksums.reset(new std::uint32_t*[bucket_count]());
+  bucket_table.bucket_checksums.reset(new BucketKey*[bucket_count]());
   bucket_table.bucket_lines.reset(new TableLine*[bucket_count]());
   bucket_table.bucket_counts.reset(new std::int32_t[bucket_count]());
   bucket_table.bucket_capacities.reset(new std::int32_t[bucket_count]());
@@ -21,8 +45,8 @@ void ResetBucketStorage(std::int32_t first, std::int32_t last) {
     const std::int32_t i = BucketIndex(b);
     ReleaseBucketArray(bucket_table.bucket_checksums[i]);
     ReleaseBucketArray(bucket_table.bucket_lines[i]);
-    bucket_table.bucket_checksums[i] = arena.Allocate(first_capacity);
-    bucket_table.bucket_lines[i] = reinterpret_cast<TableLine*>(arena.Allocate(first_capacity));
+    bucket_table.bucket_checksums[i] = NewArray<BucketKey>(arena, first_capacity);
+    bucket_table.bucket_lines[i] = NewArray<TableLine>(arena, first_capacity);
     bucket_table.bucket_capacities[i] = first_capacity;
     bucket_table.bucket_counts[i] = 0;  // no entry beyond the new storage
   }
@@ -35,19 +59,6 @@ void ReleaseBucketTable() {
   bucket_table.bucket_capacities.reset();
 }
 
-namespace {
-template <typename T>
-void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
-  static_assert(sizeof(T) == 4, "bucket entries are 4 bytes");
-  if (GrowInPlace(entries, old_capacity, new_capacity))
-    return;
-  T* grown = reinterpret_cast<T*>(arena.Allocate(new_capacity, old_capacity));
-  std::copy(entries, entries + old_capacity, grown);
-  ReleaseBucketArray(entries);
-  entries = grown;
-}
-}  // namespace
-
 void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t checksum,
                     TableLine line_number) {
   const std::int32_t i = BucketIndex(bucket);
@@ -59,5 +70,5 @@ void AddBucketEntry(BucketArena& arena, std::int32_t bucket, std::uint32_t check
     capacity += capacity_step;
   }
   bucket_table.bucket_lines[i][count - 1] = line_number;
-  bucket_table.bucket_checksums[i][count - 1] = checksum;
+  bucket_table.bucket_checksums[i][count - 1] = KeyOf(checksum);
 }

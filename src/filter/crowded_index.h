@@ -39,17 +39,17 @@ class CrowdedIndex {
   // lines are `line_numbers` in `lines`.
   void CatchUp(const LineStorage& lines, const TableLine* line_numbers, std::int32_t count);
 
-  // Calls visit(position) for each indexed entry whose checksum equals `checksum` and
-  // whose text hashes as `text` does, until one returns true; returns whether one did.
+  // Calls visit(position) for each indexed entry whose key (`keys`, the bucket's
+  // checksums) equals `key` and whose text hashes as `text` does, until one returns true;
+  // returns whether one did.
   template <typename Visit>
-  bool AnyWith(const std::uint32_t* checksums, std::uint32_t checksum, std::string_view text,
-               Visit visit) const {
+  bool AnyWith(const BucketKey* keys, BucketKey key, std::string_view text, Visit visit) const {
     const std::uint64_t hash = TextHash(key_, text);
     for (std::uint32_t slot = Home(hash);; slot = (slot + 1) & mask_) {
       const std::int32_t position = slots_[slot] - 1;
       if (position < 0)
         return false;
-      if (hashes_[position] == hash && checksums[position] == checksum && visit(position))
+      if (hashes_[position] == hash && keys[position] == key && visit(position))
         return true;
     }
   }

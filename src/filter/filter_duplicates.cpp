@@ -123,7 +123,7 @@ class GroupDecider {
  private:
   struct Ahead {
     TableLine line = 0;
-    std::uint32_t checksum = 0;
+    BucketKey key = 0;       // of its checksum
     std::int32_t index = 0;  // of the bucket
     // The first entry with the checksum when searched, or -1, as for lines past the
     // group's end, which are never searched.
@@ -147,7 +147,7 @@ class GroupDecider {
     const std::int32_t index = BucketIndex(FilterBucket(checksum));
     if (bucket_table.bucket_counts[index] < lookup_from_entries) {
       TXTDEDUP_PREFETCH(bucket_table.bucket_checksums[index]);
-    } else if (const void* home = lookup_.HomeAddress(index, checksum)) {
+    } else if (const void* home = lookup_.HomeAddress(index, KeyOf(checksum))) {
       TXTDEDUP_PREFETCH(home);
     }
   }
@@ -157,20 +157,19 @@ class GroupDecider {
       return;
     Ahead& slot = ring_[Slot(e)];
     slot.line = entries_[e].line;
-    slot.checksum = entries_[e].checksum;
-    slot.index = BucketIndex(FilterBucket(slot.checksum));
+    slot.key = KeyOf(entries_[e].checksum);
+    slot.index = BucketIndex(FilterBucket(entries_[e].checksum));
     slot.matched = -1;
     const std::int32_t count = bucket_table.bucket_counts[slot.index];
     if (crowded_.Of(slot.index, count) != nullptr)
       return;  // its index is asked instead
     if (count < lookup_from_entries || !lookup_.Ready(arena_, slot.index)) {
-      slot.resume =
-          FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.checksum);
+      slot.resume = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.key);
       slot.matched = slot.resume < count ? slot.resume : -1;
     } else {
       slot.resume = 0;  // where a scan begins should the bucket lose its table meanwhile
-      std::uint32_t probe = lookup_.Home(slot.index, slot.checksum);
-      slot.matched = lookup_.Next(slot.index, slot.checksum, probe);
+      std::uint32_t probe = lookup_.Home(slot.index, slot.key);
+      slot.matched = lookup_.Next(slot.index, slot.key, probe);
     }
     if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
@@ -178,10 +177,10 @@ class GroupDecider {
     }
   }
 
-  // Only entries with the same full checksum have their texts compared; a collision
-  // does not stop the search.
+  // Only entries with the line's key, which in its bucket is in effect its checksum,
+  // have their texts compared; a collision does not stop the search.
   bool HoldsLine(const Ahead& ahead) {
-    const std::uint32_t* checksums = bucket_table.bucket_checksums[ahead.index];
+    const BucketKey* keys = bucket_table.bucket_checksums[ahead.index];
     const TableLine* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
     // The line's own text is only looked at once a checksum matches: most lines are new.
@@ -189,7 +188,7 @@ class GroupDecider {
       return lines_.Line(line_numbers[k]) == lines_.Line(ahead.line);
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
-      return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
+      return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
     // Once a bucket's collisions outnumber its entries, its checksums were made alike: its
     // index takes over.
     auto compared_in_vain = [&] { return crowded_.AfterCollision(ahead.index, count); };
@@ -197,22 +196,22 @@ class GroupDecider {
     // (the budget had no room for a larger one); it is scanned on from where the search
     // left it. Entries added since the search are scanned too.
     if (!lookup_.Has(ahead.index)) {
-      for (std::int32_t k = FindChecksum(checksums, ahead.resume, count, ahead.checksum); k < count;
-           k = FindChecksum(checksums, k + 1, count, ahead.checksum)) {
+      for (std::int32_t k = FindChecksum(keys, ahead.resume, count, ahead.key); k < count;
+           k = FindChecksum(keys, k + 1, count, ahead.key)) {
         if (equal_text(k))
           return true;
         if (const CrowdedIndex* index = compared_in_vain())
-          return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
+          return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
       }
       return false;
     }
-    std::uint32_t probe = lookup_.Home(ahead.index, ahead.checksum);
-    for (std::int32_t k = lookup_.Next(ahead.index, ahead.checksum, probe); k >= 0;
-         k = lookup_.Next(ahead.index, ahead.checksum, probe)) {
+    std::uint32_t probe = lookup_.Home(ahead.index, ahead.key);
+    for (std::int32_t k = lookup_.Next(ahead.index, ahead.key, probe); k >= 0;
+         k = lookup_.Next(ahead.index, ahead.key, probe)) {
       if (equal_text(k))
         return true;
       if (const CrowdedIndex* index = compared_in_vain())
-        return index->AnyWith(checksums, ahead.checksum, lines_.Line(ahead.line), equal_text);
+        return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
     }
     return false;
   }
@@ -384,7 +383,8 @@ class FilterPass {
         const std::int32_t bucket = FilterBucket(entry.checksum);
         crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
         const std::int32_t index = BucketIndex(bucket);
-        lookup_.Added(table_arena, index, bucket_table.bucket_counts[index] - 1, entry.checksum);
+        lookup_.Added(table_arena, index, bucket_table.bucket_counts[index] - 1,
+                      KeyOf(entry.checksum));
       }
     }
   }

@@ -1,4 +1,4 @@
-// The scan of a bucket's checksums, four at a time where the processor has SSE2 (every
+// The scan of a bucket's checksums, eight at a time where the processor has SSE2 (every
 // x86-64 one), and a prefetch hint.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include "base/bits.h"
 #include "base/sse2.h"
+#include "filter/bucket_table.h"
 
 #if defined(__GNUC__)
 #define TXTDEDUP_PREFETCH(address) __builtin_prefetch(address)
@@ -16,23 +17,24 @@
 #define TXTDEDUP_PREFETCH(address) ((void)(address))
 #endif
 
-// Position of the first of `count` checksums at or after `from` that equals `checksum`,
-// or `count` when there is none.
-inline std::int32_t FindChecksum(const std::uint32_t* checksums, std::int32_t from,
-                                 std::int32_t count, std::uint32_t checksum) {
+// Position of the first of `count` keys at or after `from` that equals `key` (a
+// bucket's checksums, see BucketKey), or `count` when there is none.
+inline std::int32_t FindChecksum(const BucketKey* keys, std::int32_t from, std::int32_t count,
+                                 BucketKey key) {
   std::int32_t k = from;
 #ifdef TXTDEDUP_SSE2
-  // Four entries at a time; the tail, and so every read, stays below the count.
-  const __m128i wanted = _mm_set1_epi32(static_cast<int>(checksum));
-  for (; k + 4 <= count; k += 4) {
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(checksums + k));
-    const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+  // Eight entries at a time; the tail, and so every read, stays below the count.
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(key));
+  for (; k + 8 <= count; k += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + k));
+    // Two bits of the mask for each key that matches.
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(eight, wanted));
     if (hits != 0)
-      return k + LowestBit(static_cast<unsigned>(hits));
+      return k + LowestBit(static_cast<unsigned>(hits)) / 2;
   }
 #endif
   for (; k < count; ++k) {
-    if (checksums[k] == checksum)
+    if (keys[k] == key)
       return k;
   }
   return count;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::int64_t mib = std::int64_t{1} << 20;
-constexpr std::int64_t bytes_per_line = 19;
+constexpr std::int64_t bytes_per_line = 17;
 constexpr std::int64_t fixed_bytes = 32 * mib;
 constexpr std::int64_t sample_bytes = mib;
 

@@ -20,7 +20,7 @@ std::int64_t JobMemoryBudget(JobHost& host);
 // memory.
 inline constexpr std::int64_t fallback_memory_budget = std::int64_t{1} << 30;
 
-// The in-memory job's peak for `input`, as measured on word lists: the text once, 19
+// The in-memory job's peak for `input`, as measured on word lists: the text once, 17
 // bytes for each line (its start, its bucket entry, the filter's chunk scratch and lookup
 // tables, the kept bits), and 32 MiB besides (blocks, tables of the pass). The lines are estimated
 // from the line feeds of the file's first MiB, read only when the answer depends on them.

@@ -31,10 +31,10 @@ std::size_t BlockBytes(std::int64_t budget) {
 }
 
 // What deciding a batch takes beside its records: each line's start (4 bytes), the
-// filter's chunk scratch (13), its bucket entry (8) and the bucket arrays' spare room, the
+// filter's chunk scratch (13), its bucket entry (6) and the bucket arrays' spare room, the
 // buckets' lookup tables (at most a quarter of the records); and the pass's tables and the
 // process's own (the bucket table's first storage, stacks).
-constexpr std::int64_t batch_bytes_per_line = 32;
+constexpr std::int64_t batch_bytes_per_line = 30;
 constexpr std::int64_t batch_fixed_bytes = 64 * mib;
 
 // A batch's records stay below 2 GiB, so that the storage's 32-bit starts and the

@@ -29,7 +29,7 @@ class FilterDuplicatesTest : public ::testing::Test {
   static std::int32_t Capacity(std::int32_t bucket) {
     return bucket_table.bucket_capacities[BucketIndex(bucket)];
   }
-  static std::uint32_t StoredChecksum(std::int32_t bucket, std::int32_t k) {
+  static BucketKey StoredKey(std::int32_t bucket, std::int32_t k) {
     return bucket_table.bucket_checksums[BucketIndex(bucket)][k - 1];
   }
   static std::int32_t StoredLine(std::int32_t bucket, std::int32_t k) {
@@ -85,13 +85,18 @@ TEST_F(FilterDuplicatesTest, CollisionsAreTellApartByText) {
   EXPECT_EQ(StoredLine(0x1234, 3), 3);
 }
 
+// A bucket keeps a checksum's high half alone, which a zero low half shares with the
+// checksum that repeats its high half: the two lines are still told apart by their texts.
 TEST_F(FilterDuplicatesTest, ZeroLowHalfSharesTheBucketOfItsHighHalf) {
-  const std::string high = ForceLine("high", 0x43210000), low = ForceLine("low", 0x77774321);
+  const std::string high = ForceLine("high", 0x43210000), low = ForceLine("low", 0x77774321),
+                    twin = ForceLine("twin", 0x43214321);
   KeptList kept;
-  EXPECT_EQ(FilterDuplicates(MakeLineList({high, low, high, low}), kept), 2);
-  EXPECT_EQ(Count(0x4321), 2);
-  EXPECT_EQ(StoredChecksum(0x4321, 1), 0x43210000u);
-  EXPECT_EQ(StoredChecksum(0x4321, 2), 0x77774321u);
+  EXPECT_EQ(FilterDuplicates(MakeLineList({high, low, twin, high, twin, low, twin}), kept), 3);
+  EXPECT_EQ(Lines(kept), (std::vector<std::string>{high, low, twin}));
+  EXPECT_EQ(Count(0x4321), 3);
+  EXPECT_EQ(StoredKey(0x4321, 1), 0x4321);
+  EXPECT_EQ(StoredKey(0x4321, 2), 0x7777);
+  EXPECT_EQ(StoredKey(0x4321, 3), 0x4321);
 }
 
 TEST_F(FilterDuplicatesTest, ChecksumZeroGoesToTheLastBucket) {
@@ -116,7 +121,7 @@ TEST_F(FilterDuplicatesTest, BucketGrowsBy50AndKeepsItsEntries) {
   EXPECT_EQ(Capacity(0x0777), 120);
   for (std::int32_t k = 1; k <= 75; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(StoredChecksum(0x0777, k), std::uint32_t(k) << 16 | 0x0777);
+    EXPECT_EQ(StoredKey(0x0777, k), k);
     EXPECT_EQ(StoredLine(0x0777, k), k);
   }
   EXPECT_EQ(Capacity(0x0778), first_capacity);
@@ -162,7 +167,7 @@ TEST_F(FilterDuplicatesTest, CrowdedBucketKeepsItsShape) {
   EXPECT_EQ(Capacity(0x0ABC), 6020);
   for (std::int32_t k = 1; k <= 6000; ++k) {
     ASSERT_EQ(StoredLine(0x0ABC, k), k);
-    ASSERT_EQ(StoredChecksum(0x0ABC, k), Checksum(lines[k - 1]));
+    ASSERT_EQ(StoredKey(0x0ABC, k), KeyOf(Checksum(lines[k - 1])));
   }
   EXPECT_EQ(StoredLine(0x0ABC, 6001), std::int32_t(lines.size()));
 }
@@ -171,7 +176,7 @@ TEST_F(FilterDuplicatesTest, CrowdedBucketKeepsItsShape) {
 // count and capacity and its entries in use.
 struct TableSnapshot {
   std::vector<std::int32_t> counts, capacities;
-  std::vector<std::uint32_t> checksums;
+  std::vector<BucketKey> checksums;
   std::vector<std::int32_t> lines;
   bool operator==(const TableSnapshot& other) const {
     return counts == other.counts && capacities == other.capacities &&
@@ -281,8 +286,8 @@ TEST_F(FilterDuplicatesTest, BucketsPastTheTablesBudgetAreScanned) {
 }
 
 // The table a pass must leave, the plain way: each line at its first occurrence appended
-// to the bucket of its checksum, whose capacity grows from 20 by 50 as it fills; for a
-// table as window creation leaves it.
+// to the bucket of its checksum, with that checksum's key, whose capacity grows from 20
+// by 50 as it fills; for a table as window creation leaves it.
 TableSnapshot ReferenceTable(const std::vector<std::string>& lines) {
   std::vector<std::vector<std::pair<std::uint32_t, std::int32_t>>> buckets(bucket_count);
   std::unordered_set<std::string> seen;
@@ -301,7 +306,7 @@ TableSnapshot ReferenceTable(const std::vector<std::string>& lines) {
     table.counts.push_back(count);
     table.capacities.push_back(capacity);
     for (const auto& [checksum, line] : bucket) {
-      table.checksums.push_back(checksum);
+      table.checksums.push_back(KeyOf(checksum));
       table.lines.push_back(line);
     }
   }

@@ -53,7 +53,7 @@ std::uint32_t Checksum(const std::string& line) {
 
 // The table as one pass must leave it: every bucket within its capacity, capacities of
 // 20 plus steps of 50, and the kept lines stored in the bucket of their checksum, each
-// with that checksum, in input order.
+// with that checksum's key, in input order.
 FUZZ_NO_COVERAGE void CheckTable(const std::vector<std::string>& lines,
                                  const std::set<std::int32_t>& kept) {
   std::set<std::int32_t> stored;
@@ -66,9 +66,9 @@ FUZZ_NO_COVERAGE void CheckTable(const std::vector<std::string>& lines,
     std::int32_t previous = 0;
     for (std::int32_t k = 0; k < count; ++k) {
       const std::int32_t line = bucket_table.bucket_lines[i][k];
-      const std::uint32_t checksum = bucket_table.bucket_checksums[i][k];
       FUZZ_CHECK(line > previous && line <= static_cast<std::int32_t>(lines.size()));
-      FUZZ_CHECK(checksum == Checksum(lines[line - 1]));
+      const std::uint32_t checksum = Checksum(lines[line - 1]);
+      FUZZ_CHECK(bucket_table.bucket_checksums[i][k] == KeyOf(checksum));
       FUZZ_CHECK(FilterBucket(checksum) == bucket);
       FUZZ_CHECK(stored.insert(line).second);
       previous = line;
