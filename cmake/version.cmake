@@ -1,6 +1,7 @@
 # The program's version is the project's, given once in the root CMakeLists.txt. From it
 # come the version resource, the manifest, the archive's name (build/<preset>/version.txt
-# for tools/make-dist.sh) and the caption's version, which a test compares with it.
+# for tools/make-dist.sh) and the caption's version (major and minor alone), which a test
+# compares with it.
 set(TXTDEDUP_VERSION_PARTS "")
 foreach(part MAJOR MINOR PATCH TWEAK)
   if("${PROJECT_VERSION_${part}}" STREQUAL "")

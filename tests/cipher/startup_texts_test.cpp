@@ -11,8 +11,9 @@
 namespace {
 
 // The literals compile to GBK, as the program's texts do. The caption shows the
-// project's version, so a new version needs new cipher bytes for it.
-const std::string caption = "文本去重工具 v" TXTDEDUP_VERSION_TEXT;
+// project's major and minor version, so a new one needs new cipher bytes for it; a fix
+// release (1.0.1) keeps the caption of its line.
+const std::string caption = "文本去重工具 v" TXTDEDUP_CAPTION_VERSION;
 const std::string log_line = "选择或拖入txt文件,然后点击处理";
 
 TEST(StartupTextsTest, KeyIsEightAsciiDigits) {
@@ -27,7 +28,7 @@ TEST(StartupTextsTest, KeyIsEightAsciiDigits) {
 TEST(StartupTextsTest, DecipherToTheIntendedTexts) {
   CreateTextCipher();
   EXPECT_EQ(StartupDecipher(CaptionCipherBytes(), StartupKeyText(), 0, 0, 0), caption)
-      << "the stored caption does not show version " TXTDEDUP_VERSION_TEXT
+      << "the stored caption does not show version " TXTDEDUP_CAPTION_VERSION
          ": give caption_cipher new bytes from txtdedup-encipher (README, \"The enciphered "
          "caption\")";
   EXPECT_EQ(StartupDecipher(LogLineCipherBytes(), StartupKeyText(), 0, 0, 0), log_line);
