@@ -13,6 +13,10 @@ set key top left box opaque Left reverse
 # A single size would give gnuplot an empty x range: widen it around the points.
 set offsets graph 0.05, graph 0.05, graph 0.05, graph 0.05
 
+# A colour of its own for each tool: gnuplot's own eight come round again at the ninth.
+colours = "#9400d3 #009e73 #56b4e9 #e69f00 #f0e442 #0072b2 #e51e10 #000000 #a0522d #808080 #ff69b4 #2e8b57"
+
 stats data_file using 1 nooutput
 plot for [i = 0:STATS_blocks - 1] data_file index i using 1:2 \
-  with linespoints linewidth 2 pointtype 7 pointsize 1.2 title columnheader(1)
+  with linespoints linewidth 2 pointtype 7 pointsize 1.2 \
+  linecolor rgb word(colours, i % words(colours) + 1) title columnheader(1)
