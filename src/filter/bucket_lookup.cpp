@@ -41,9 +41,8 @@ bool BucketLookup::Make(BucketArena& arena, std::int32_t bucket_index) {
     return false;
   }
   table.size = size;
-  // The arena hands out 4-byte entries, zeroed.
-  table.slots =
-      reinterpret_cast<std::uint16_t*>(arena.Allocate(static_cast<std::int32_t>(table.size / 2)));
+  table.slots = reinterpret_cast<std::uint16_t*>(
+      arena.Allocate(ArenaUnits<std::uint16_t>(static_cast<std::int32_t>(table.size))));
   const BucketKey* keys = bucket_table.bucket_checksums[bucket_index];
   for (std::int32_t position = 0; position < count; ++position)
     Insert(table, position, keys[position]);

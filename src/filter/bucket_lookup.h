@@ -96,7 +96,8 @@ class BucketLookup {
     bool refused = false;  // by the budget: scanned for the rest of the pass
   };
 
-  // Bits the home slot hardly depends on: the key's top bits.
+  // The key's top bits, which the slot keeps beside the position, so that most probes
+  // that meet another key need no look at the bucket's array.
   static std::uint16_t Tag(BucketKey key) {
     return static_cast<std::uint16_t>(key & ~position_mask);
   }

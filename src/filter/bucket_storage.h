@@ -42,5 +42,13 @@ class BucketArena {
 // large array has half as much again.
 bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capacity);
 
+// The arena's 4-byte entries that `count` entries of T take: keys and table slots are 2
+// bytes, line numbers 4, and their arrays are of even sizes.
+template <typename T>
+std::int32_t ArenaUnits(std::int32_t count) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4, "2- or 4-byte entries");
+  return count * static_cast<std::int32_t>(sizeof(T)) / 4;
+}
+
 // Gives back an array from BucketArena::Allocate; null does nothing.
 void ReleaseBucketArray(void* array);

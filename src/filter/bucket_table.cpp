@@ -5,23 +5,17 @@
 BucketTable bucket_table;
 
 namespace {
-// The arena's 4-byte entries that `capacity` entries of T take; capacities are even.
-template <typename T>
-std::int32_t Units(std::int32_t capacity) {
-  static_assert(sizeof(T) == 2 || sizeof(T) == 4, "keys and line numbers");
-  return capacity * static_cast<std::int32_t>(sizeof(T)) / 4;
-}
-
 template <typename T>
 T* NewArray(BucketArena& arena, std::int32_t capacity) {
-  return reinterpret_cast<T*>(arena.Allocate(Units<T>(capacity)));
+  return reinterpret_cast<T*>(arena.Allocate(ArenaUnits<T>(capacity)));
 }
 
 template <typename T>
 void Grow(BucketArena& arena, T*& entries, std::int32_t old_capacity, std::int32_t new_capacity) {
-  if (GrowInPlace(entries, Units<T>(old_capacity), Units<T>(new_capacity)))
+  if (GrowInPlace(entries, ArenaUnits<T>(old_capacity), ArenaUnits<T>(new_capacity)))
     return;
-  T* grown = reinterpret_cast<T*>(arena.Allocate(Units<T>(new_capacity), Units<T>(old_capacity)));
+  T* grown = reinterpret_cast<T*>(
+      arena.Allocate(ArenaUnits<T>(new_capacity), ArenaUnits<T>(old_capacity)));
   std::copy(entries, entries + old_capacity, grown);
   ReleaseBucketArray(entries);
   entries = grown;
