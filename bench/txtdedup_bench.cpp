@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "filter/job_tables.h"
-#include "job/run_job.h"
 #include "peak_memory.h"
+#include "run/job_tables.h"
+#include "run/run_job.h"
 #include "terminal_text.h"
 
 namespace {

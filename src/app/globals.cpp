@@ -3,7 +3,7 @@
 #include "cipher/text_cipher.h"
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"
-#include "job/job_state.h"
+#include "run/job_state.h"
 
 void AllocateGlobals() {
   line_list = LineList();

@@ -1,7 +1,7 @@
 #include "filter/crowded_index.h"
 
 #include "filter/bucket_table.h"
-#include "filter/line_list.h"
+#include "lines/line_list.h"
 
 void CrowdedIndex::CatchUp(const LineStorage& lines, const TableLine* line_numbers,
                            std::int32_t count) {

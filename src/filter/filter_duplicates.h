@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "filter/bucket_table.h"
+#include "filter/kept_list.h"
 #include "filter/line_checksum.h"
-#include "filter/line_list.h"
 
 class WorkerPool;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "files/file_access.h"
-#include "job/line_copy.h"
+#include "lines/line_copy.h"
 
 class BlockOutput {
  public:

@@ -9,10 +9,10 @@
 #include "filter/filter_duplicates.h"
 #include "job/arriving_text.h"
 #include "job/stopwatch.h"
-#include "text/find_byte.h"
-#include "text/split_text.h"
-#include "text/text_encoding.h"
-#include "text/utf8_check.h"
+#include "lines/find_byte.h"
+#include "lines/split_text.h"
+#include "lines/text_encoding.h"
+#include "lines/utf8_check.h"
 
 namespace {
 

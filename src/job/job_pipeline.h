@@ -32,7 +32,7 @@
 #include <memory>
 
 #include "files/file_access.h"
-#include "filter/line_list.h"
+#include "filter/kept_list.h"
 #include "job/job_host.h"
 #include "job/job_progress.h"
 #include "job/streamed_output.h"

@@ -7,18 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/needed_buffer.h"
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
 #include "job/block_output.h"
-#include "job/job_report.h"
-#include "job/line_copy.h"
-#include "job/needed_buffer.h"
-#include "job/partition_store.h"
 #include "job/stopwatch.h"
-#include "job/text_blocks.h"
-#include "text/text_encoding.h"
-#include "texts/program_texts.h"
+#include "lines/line_copy.h"
+#include "lines/text_blocks.h"
+#include "lines/text_encoding.h"
+#include "partition/partition_store.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ constexpr std::int32_t partitioned_figure = 180;
 constexpr std::int32_t decided_figure = 800;
 constexpr std::int32_t written_figure = progress_total - 10;
 
-enum class Outcome { done, no_lines, write_failed };
+using Outcome = PartitionedResult::Outcome;
 
 class PartitionedJob {
  public:
@@ -64,20 +62,21 @@ class PartitionedJob {
         block_bytes_(BlockBytes(budget)),
         filter_time_(files) {}
 
-  void Run() {
+  PartitionedResult Run() {
+    PartitionedResult result;
     const Outcome partitioned = Partition();
-    if (partitioned == Outcome::no_lines) {
-      host_.AppendLog(texts::empty_file);
-      return;
-    }
+    if (partitioned == Outcome::no_lines)
+      return result;
     if (partitioned == Outcome::write_failed || !Decide()) {
-      ReportWriteFailed(host_);
-      return;
+      result.outcome = Outcome::write_failed;
+      return result;
     }
-    BlockOutput output(files_, output_name_, encoding_.bom, encoding_.line_end);
-    const bool written = Write(output);
-    ReportAndCommit(host_, files_, progress_, {line_count_, kept_count_, filter_time_.total()},
-                    output_name_, [&] { return written && output.Commit(); });
+    result.output =
+        std::make_unique<BlockOutput>(files_, output_name_, encoding_.bom, encoding_.line_end);
+    result.written = Write(*result.output);
+    result.outcome = Outcome::decided;
+    result.decided = {line_count_, kept_count_, filter_time_.total()};
+    return result;
   }
 
  private:
@@ -169,7 +168,7 @@ Outcome PartitionedJob::Partition() {
   }
   host_.StageFinished(JobStage::read);
   host_.StageFinished(JobStage::split);
-  return line_count_ == 0 ? Outcome::no_lines : Outcome::done;
+  return line_count_ == 0 ? Outcome::no_lines : Outcome::decided;
 }
 
 // Phase 2: batches of neighbouring partitions, each as large as the memory left beside
@@ -315,8 +314,8 @@ std::size_t PartitionedJob::GatherPiece(const LineStorage& lines, std::int64_t b
 
 }  // namespace
 
-void RunPartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
-                       WorkerPool& pool, JobHost& host, JobProgress& progress,
-                       std::int64_t budget) {
-  PartitionedJob(input, output_name, files, pool, host, progress, budget).Run();
+PartitionedResult RunPartitionedJob(InputFile& input, const std::string& output_name,
+                                    FileAccess& files, WorkerPool& pool, JobHost& host,
+                                    JobProgress& progress, std::int64_t budget) {
+  return PartitionedJob(input, output_name, files, pool, host, progress, budget).Run();
 }

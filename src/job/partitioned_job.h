@@ -30,14 +30,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "files/file_access.h"
+#include "job/block_output.h"
+#include "job/decided_lines.h"
 #include "job/job_host.h"
 #include "job/job_progress.h"
 
 class WorkerPool;
 
-// Runs the job on `input` within `budget` bytes; logs every line of it, as RunJob would.
-void RunPartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
-                       WorkerPool& pool, JobHost& host, JobProgress& progress, std::int64_t budget);
+struct PartitionedResult {
+  // decided: every line is decided, and `output` holds the kept lines if `written`.
+  // no_lines: the text holds no line, or its read failed. write_failed: the scratch file
+  // failed, or a partition is larger than a batch can hold.
+  enum class Outcome { decided, no_lines, write_failed };
+  Outcome outcome = Outcome::no_lines;
+  DecidedLines decided;
+  std::unique_ptr<BlockOutput> output;
+  bool written = false;
+};
+
+// Runs the job on `input` within `budget` bytes, up to the output's commit, which is the
+// caller's, as is the log.
+PartitionedResult RunPartitionedJob(InputFile& input, const std::string& output_name,
+                                    FileAccess& files, WorkerPool& pool, JobHost& host,
+                                    JobProgress& progress, std::int64_t budget);

@@ -15,7 +15,7 @@
 
 #include "base/system_wait.h"
 #include "files/file_access.h"
-#include "filter/line_list.h"
+#include "filter/kept_list.h"
 #include "job/block_output.h"
 #include "job/job_progress.h"
 

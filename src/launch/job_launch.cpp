@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/worker_pool.h"
-#include "job/run_job.h"
 #include "launch/thread_object.h"
+#include "run/run_job.h"
 #include "texts/program_texts.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "base/wide_text.h"
 #include "cipher/startup_decipher.h"
 #include "cipher/startup_texts.h"
-#include "filter/job_tables.h"
+#include "run/job_tables.h"
 #include "texts/program_texts.h"
 #include "window/log_box.h"
 #include "window/main_window_layout.h"

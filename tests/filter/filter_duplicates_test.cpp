@@ -10,9 +10,9 @@
 #include "filter/bucket_lookup.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
-#include "filter/job_tables.h"
 #include "filter/line_checksum.h"
 #include "filter/text_hash.h"
+#include "run/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "filter/job_tables.h"
+#include "run/job_tables.h"
 
 namespace {
 

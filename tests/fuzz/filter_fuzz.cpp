@@ -21,10 +21,10 @@
 
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
-#include "filter/job_tables.h"
 #include "filter/line_checksum.h"
 #include "filter/text_hash.h"
 #include "fuzz/fuzz_check.h"
+#include "run/job_tables.h"
 #include "support/line_lists.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/job_tables.h"
-#include "job/job_state.h"
-#include "job/run_job.h"
+#include "run/job_state.h"
+#include "run/job_tables.h"
+#include "run/run_job.h"
 #include "support/line_lists.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"

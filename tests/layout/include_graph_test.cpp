@@ -1,9 +1,8 @@
-// The folders of src/ depend on each other one way only, as the table below lists: base,
-// cipher and texts on nothing, filter and files on base, text on filter and base, job on
-// text, files, filter, base and texts, launch on job, base and texts, window on launch,
-// job, filter, base, cipher and texts, app on all. The libraries link that way, but a
-// header included against it would only fail at link time, if at all; this test fails on
-// the #include itself.
+// The folders of src/ depend on each other one way only, as the table below lists: each
+// of base, files, lines, filter, partition, job, run, launch, window and app on those
+// before it; cipher and texts on nothing, texts included by run and the Win32 folders.
+// The libraries link that way, but a header included against it would only fail at
+// link time, if at all; this test fails on the #include itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,15 +22,20 @@ using Graph = std::map<std::string, std::set<std::string>>;
 // What each folder of src/ may include besides itself.
 const Graph allowed = {
     {"base", {}},
-    {"filter", {"base"}},
     {"cipher", {}},
     {"texts", {}},
-    {"text", {"base", "filter"}},
     {"files", {"base"}},
-    {"job", {"text", "files", "filter", "base", "texts"}},
-    {"launch", {"job", "base", "texts"}},
-    {"window", {"launch", "job", "filter", "base", "cipher", "texts"}},
-    {"app", {"window", "launch", "job", "text", "files", "filter", "base", "cipher", "texts"}},
+    {"lines", {"files", "base"}},
+    {"filter", {"lines", "files", "base"}},
+    {"partition", {"filter", "lines", "files", "base"}},
+    {"job", {"partition", "filter", "lines", "files", "base"}},
+    {"run", {"job", "partition", "filter", "lines", "files", "base", "texts"}},
+    {"launch", {"run", "job", "partition", "filter", "lines", "files", "base", "texts"}},
+    {"window",
+     {"launch", "run", "job", "partition", "filter", "lines", "files", "base", "cipher", "texts"}},
+    {"app",
+     {"window", "launch", "run", "job", "partition", "filter", "lines", "files", "base", "cipher",
+      "texts"}},
 };
 
 // The folder of src/ that a quoted include names: "folder/name.h" from src/, or a path

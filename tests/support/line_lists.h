@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "filter/kept_list.h"
 #include "filter/line_checksum.h"
-#include "filter/line_list.h"
 
 // A LineList holding exactly `lines`, in order.
 inline LineList MakeLineList(const std::vector<std::string>& lines) {

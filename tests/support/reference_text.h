@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lines/text_encoding.h"
 #include "support/line_lists.h"
-#include "text/text_encoding.h"
 
 struct ReferenceText {
   std::string bom;       // written first

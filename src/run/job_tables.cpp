@@ -1,4 +1,4 @@
-#include "filter/job_tables.h"
+#include "run/job_tables.h"
 
 #include "filter/bucket_table.h"
 #include "filter/line_checksum.h"

@@ -1,16 +1,16 @@
-#include "job/partition_store.h"
+#include "partition/partition_store.h"
 
 #include <algorithm>
 
 #include <cassert>
 #include <cstring>
 
+#include "base/needed_buffer.h"
+#include "base/reads_side_by_side.h"
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
 #include "filter/line_checksum.h"
-#include "job/needed_buffer.h"
-#include "job/reads_side_by_side.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "base/byte_buffer.h"
 #include "files/file_access.h"
-#include "filter/line_list.h"
+#include "lines/line_list.h"
 
 class WorkerPool;
 

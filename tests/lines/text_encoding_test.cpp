@@ -1,4 +1,4 @@
-#include "text/text_encoding.h"
+#include "lines/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "job/job_report.h"
+#include "run/job_report.h"
 
 #include "texts/program_texts.h"
 

@@ -8,14 +8,9 @@
 #include <string>
 
 #include "files/file_access.h"
+#include "job/decided_lines.h"
 #include "job/job_host.h"
 #include "job/job_progress.h"
-
-struct DecidedLines {
-  std::int64_t lines = 0;
-  std::int64_t kept = 0;
-  std::uint32_t filter_ms = 0;  // what the filter's own work took, in FileAccess's ticks
-};
 
 // Logs the counts and the time, then puts the output in place by `commit` and logs
 // whether that succeeded.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "filter/line_list.h"
+#include "lines/line_list.h"
 
 // The path that the latest job read from the path box; names the output file.
 extern std::string InputPath;

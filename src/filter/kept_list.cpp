@@ -1,4 +1,4 @@
-#include "filter/line_list.h"
+#include "filter/kept_list.h"
 
 #include <algorithm>
 

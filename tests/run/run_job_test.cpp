@@ -1,4 +1,4 @@
-#include "job/run_job.h"
+#include "run/run_job.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "files/file_handle.h"
-#include "filter/job_tables.h"
 #include "job/job_progress.h"
-#include "job/job_state.h"
+#include "run/job_state.h"
+#include "run/job_tables.h"
 #include "support/job_log.h"
 #include "support/recording_host.h"
 #include "support/test_files.h"

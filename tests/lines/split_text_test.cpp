@@ -1,4 +1,4 @@
-#include "text/split_text.h"
+#include "lines/split_text.h"
 
 #include <gtest/gtest.h>
 

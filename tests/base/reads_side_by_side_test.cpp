@@ -1,4 +1,4 @@
-#include "job/reads_side_by_side.h"
+#include "base/reads_side_by_side.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/split_text.h"
+#include "lines/split_text.h"
 
 class WorkerPool;
 

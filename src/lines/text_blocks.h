@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/line_list.h"
-#include "text/text_encoding.h"
+#include "lines/line_list.h"
+#include "lines/text_encoding.h"
 
 class InputFile;
 class WorkerPool;

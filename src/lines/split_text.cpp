@@ -1,9 +1,9 @@
-#include "text/split_text.h"
+#include "lines/split_text.h"
 
 #include "base/large_pages.h"
 #include "base/sse2.h"
 #include "base/worker_pool.h"
-#include "text/find_byte.h"
+#include "lines/find_byte.h"
 
 #include <algorithm>
 #include <cassert>

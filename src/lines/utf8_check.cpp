@@ -1,4 +1,4 @@
-#include "text/utf8_check.h"
+#include "lines/utf8_check.h"
 
 #include <atomic>
 #include <cstdint>

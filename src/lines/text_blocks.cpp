@@ -1,14 +1,14 @@
-#include "job/text_blocks.h"
+#include "lines/text_blocks.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/needed_buffer.h"
+#include "base/reads_side_by_side.h"
 #include "files/file_access.h"
-#include "job/needed_buffer.h"
-#include "job/reads_side_by_side.h"
-#include "text/find_byte.h"
-#include "text/split_text.h"
-#include "text/utf8_check.h"
+#include "lines/find_byte.h"
+#include "lines/split_text.h"
+#include "lines/utf8_check.h"
 
 namespace {
 

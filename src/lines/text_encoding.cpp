@@ -1,11 +1,11 @@
-#include "text/text_encoding.h"
+#include "lines/text_encoding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "text/utf8_check.h"
+#include "lines/utf8_check.h"
 
 namespace {
 

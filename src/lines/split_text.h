@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/byte_buffer.h"
-#include "filter/line_list.h"
+#include "lines/line_list.h"
 
 class WorkerPool;
 

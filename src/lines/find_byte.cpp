@@ -1,4 +1,4 @@
-#include "text/find_byte.h"
+#include "lines/find_byte.h"
 
 #include <algorithm>
 #include <cstdint>
