@@ -2,7 +2,9 @@
 # Times the job against other line-dedup tools on generated corpora, whole process under
 # GNU time, median of the runs, runs alternating between tools so that a load spike on
 # the shared machine hits every tool alike. Writes build/bench/bench.md (the table) and
-# build/bench/bench.png (seconds against lines).
+# build/bench/bench.png (seconds against lines). Beside the peers, two rows show how far the
+# job is from the floor: the job without transparent large pages (txtdedup-small-pages), as
+# on Windows without the "lock pages in memory" right, and cp of the file.
 #
 # Settings, from the environment (or the make command line):
 #   BENCH_SIZES  corpora, space-separated, each
@@ -38,6 +40,7 @@ job=${BENCH_JOB:-build/native/bench/txtdedup-bench}
 with_duckdb=${BENCH_DUCKDB:-1}
 past_memory=${BENCH_PAST_MEMORY:-1}
 corpus_tool=build/native/bench/txtdedup-corpus
+small_pages=build/native/bench/txtdedup-small-pages
 unique=/usr/sbin/unique
 bench_dir=build/bench
 corpus_dir=$bench_dir/corpus
@@ -79,6 +82,14 @@ else
   echo "run-bench: warning: $job takes no --threads option; timing its default only" >&2
 fi
 rm -f "${probe}_OK.txt"
+
+# The job on small pages, beside its run on all cores: only where the launcher runs.
+if why=$("$small_pages" true 2>&1); then
+  job_rows+=("txtdedup-small-pages ${job_rows[-1]#* }")
+else
+  [[ -x $small_pages ]] || why="$small_pages is missing (it is built on Linux only)"
+  notes+=("No row for the job on small pages: $why.")
+fi
 
 # The job held to 1 GB: probed the same way.
 if ((past_memory)); then
@@ -124,7 +135,8 @@ if ((with_duckdb)); then
   fi
 fi
 
-rows=("${job_rows[@]}" "${duckdb_rows[@]}" "unique 1" "mawk 1" "gawk 1" "sort $sort_threads")
+rows=("${job_rows[@]}" "${duckdb_rows[@]}" "unique 1" "mawk 1" "gawk 1" "sort $sort_threads"
+      "cp 1")
 
 # --- Corpora: cached under their arguments, generated only when missing.
 human_lines() { # 1000000 -> 1M, 200000 -> 200k, 1500000 -> 1.5M
@@ -196,9 +208,11 @@ time_run() { # row id log
   local file=${corpus_file[$2]} times=$work_dir/time.txt status=0 check=-
   local -a command
   case $tool in
-    txtdedup | txtdedup-1gb)
+    txtdedup | txtdedup-1gb | txtdedup-small-pages)
       # A UTF-8 locale only for its log, so that a refusal can be quoted in the notes.
-      command=(env LC_ALL=C.UTF-8 "$job")
+      command=(env LC_ALL=C.UTF-8)
+      [[ $tool != txtdedup-small-pages ]] || command+=("$small_pages")
+      command+=("$job")
       [[ $threads == default ]] || command+=(--threads "$threads")
       [[ $tool != txtdedup-1gb ]] || command+=(--memory-mb 1024)
       command+=("$file")
@@ -210,10 +224,14 @@ time_run() { # row id log
     unique) command=("$unique" "$out") ;;
     mawk | gawk) command=("$tool" "!seen[\$0]++" "$file") ;;
     sort) command=(sort -u -T "$work_dir" "$file") ;;
+    # Beside the file, as the job writes its output; never a clone, which reads nothing.
+    cp)
+      out=${file}_cp.txt
+      command=(cp --reflink=never "$file" "$out") ;;
   esac
   rm -f "$out"
   case $tool in
-    txtdedup* | duckdb*)
+    txtdedup* | duckdb* | cp)
       /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" >"$log" 2>&1 || status=$? ;;
     unique) /usr/bin/time -f '%e %M' -o "$times" "${command[@]}" <"$file" >"$log" 2>&1 ||
       status=$? ;;
@@ -258,6 +276,7 @@ failure_words() { # row log status
     txtdedup*) words=$(grep -a '^ -.' "$2" | tail -n 1 | sed 's/^ -//') ;;
     *) words=$(grep -a -m 1 . "$2") ;;
   esac
+  [[ -n $words ]] || words=$(grep -a -m 1 . "$2") # the launcher's words, if not the job's
   [[ -n $words ]] || words="no message"
   words=${words:0:200}
   ((${3:-0} == 0)) && echo "$words, no output" || echo "$words, exit status $3"
@@ -323,18 +342,22 @@ row_label() {
   case ${1% *} in
     txtdedup) echo txtdedup ;;
     txtdedup-1gb) echo "txtdedup, \`--memory-mb 1024\`" ;;
+    txtdedup-small-pages) echo "txtdedup, small pages" ;;
     duckdb) echo "DuckDB $duckdb_version" ;;
     duckdb-1gb) echo "DuckDB $duckdb_version, memory_limit 1 GB" ;;
     unique) echo "unique (john)" ;;
     mawk) echo "mawk '!seen[\$0]++'" ;;
     gawk) echo "gawk '!seen[\$0]++'" ;;
     sort) echo "sort -u" ;;
+    cp) echo "cp of the file" ;;
   esac
 }
 footnote() { # row: the mark of its note
   case ${1% *} in
     sort) echo " ¹" ;;
     duckdb*) echo " ³" ;;
+    txtdedup-small-pages) echo " ⁴" ;;
+    cp) echo " ⁵" ;;
   esac
 }
 # The cell of ROW on CORPUS for one measure: median seconds, ratio or memory.
@@ -345,9 +368,10 @@ cell() { # measure row corpus
   if [[ -n ${failed[$row|$id]:-} || -z ${seconds[$row|$id]:-} ]]; then echo failed; return; fi
   local time
   time=$(median "${seconds[$row|$id]}")
+  # GNU time cuts elapsed time to hundredths: 0.00 is under 0.01 s (cp of a small file).
   case $measure in
     seconds)
-      printf '%.2f' "$time"
+      awk -v t="$time" 'BEGIN { if (t > 0) printf "%.2f", t; else printf "< 0.01" }'
       [[ -z ${differs[$row|$id]:-} ]] || printf ' ≠'
       [[ -z ${unchecked[$row|$id]:-} ]] || printf ' ?' ;;
     ratio)
@@ -355,7 +379,8 @@ cell() { # measure row corpus
       [[ -n ${seconds[unique 1|$id]:-} && -z ${failed[unique 1|$id]:-} ]] &&
         unique_time=$(median "${seconds[unique 1|$id]}")
       awk -v u="$unique_time" -v t="$time" \
-        'BEGIN { if (u == "" || t <= 0) print "–"; else printf "%.2f×", u / t }' ;;
+        'BEGIN { if (u == "") print "–"; else if (t <= 0) printf "> %.2f×", u / 0.01
+                 else printf "%.2f×", u / t }' ;;
     memory)
       awk -v k="$(median "${peak_kib[$row|$id]}")" -v b="${corpus_bytes[$id]}" \
         'BEGIN { printf "%.2f×", k * 1024 / b }' ;;
@@ -416,6 +441,14 @@ table=$bench_dir/bench.md
       "UTF-8 with a byte-order mark is turned back into the input's encoding within the" \
       "timed run. memory_limit 1 GB spills to $duckdb_temp."
   fi
+  if [[ " ${rows[*]} " =~ " txtdedup-small-pages " ]]; then
+    echo "- ⁴ The job with transparent large pages turned off for its process" \
+      "(prctl PR_SET_THP_DISABLE, through txtdedup-small-pages), as it runs on Windows for a" \
+      "user without the \"lock pages in memory\" right; otherwise it asks Linux for large" \
+      "pages for its text, line starts and buckets."
+  fi
+  echo "- ⁵ \`cp --reflink=never\` of the file to a new file beside it, as txtdedup writes its" \
+    "output: the file read and written and nothing more, the floor for a tool that does both."
   echo "- Each txtdedup and DuckDB output is compared with cmp to txtdedup's first output on" \
     "the corpus; **≠** marks an output that differs, **?** one not compared for want of" \
     "txtdedup's."
@@ -444,17 +477,21 @@ for row in "${rows[@]}"; do
   points=$(for id in "${corpora[@]}"; do
     ((plot_all || ${corpus_ascii[$id]})) || continue
     [[ -n ${seconds[$row|$id]:-} && -z ${failed[$row|$id]:-} ]] || continue
-    echo "${corpus_lines[$id]} $(median "${seconds[$row|$id]}")"
+    time=$(median "${seconds[$row|$id]}")
+    awk -v t="$time" 'BEGIN { exit !(t > 0) }' || continue # not on a log scale
+    echo "${corpus_lines[$id]} $time"
   done | sort -n)
   [[ -n $points ]] || continue
   case $row in
     "txtdedup 1") title="txtdedup, 1 thread" ;;
     txtdedup-1gb*) title="txtdedup, 1 GB" ;;
+    txtdedup-small-pages*) title="txtdedup, small pages" ;;
     duckdb-1gb*) title="DuckDB, 1 GB" ;;
     duckdb*) title="DuckDB" ;;
     txtdedup\ default) title="txtdedup" ;;
     txtdedup*) title="txtdedup, ${row#* } threads" ;;
     sort*) title="sort -u (sorts)" ;;
+    cp*) title="cp of the file" ;;
     *) title=${row% *} ;;
   esac
   # Two empty lines part gnuplot's blocks; one after the last would count an empty block.
