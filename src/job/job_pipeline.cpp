@@ -9,10 +9,9 @@
 #include "filter/filter_duplicates.h"
 #include "job/arriving_text.h"
 #include "job/stopwatch.h"
-#include "lines/find_byte.h"
+#include "lines/encoding_settler.h"
 #include "lines/split_text.h"
 #include "lines/text_encoding.h"
-#include "lines/utf8_check.h"
 
 namespace {
 
@@ -24,9 +23,6 @@ constexpr std::size_t round_bytes = 8 << 20;
 // Readers of the file side by side: enough that the system's clearing of the buffer's
 // fresh pages keeps ahead of the job, few beside the pool's workers.
 constexpr std::int32_t most_readers = 4;
-
-// The first three bytes hold any byte-order mark.
-constexpr std::size_t mark_bytes = 3;
 
 constexpr std::size_t no_nul_yet = static_cast<std::size_t>(-1);
 
@@ -44,11 +40,11 @@ struct Pipeline {
     return End();
   }
 
-  ArrivingText::State WaitForMark();
+  ArrivingText::State WaitForBom();
   void SplitAsTheTextArrives();
   std::size_t SplitRound();
-  bool NotUtf8SoFar();
-  void StartOverWith(const TextEncoding& settled);
+  bool SettlesAnotherRule(std::size_t to);
+  void StartOver();
   void SearchForNul();
   void DecideAndHandOver(StreamingFilter::Decided how_many);
   void CreateFilter(bool last);
@@ -66,6 +62,7 @@ struct Pipeline {
   ArrivingText arriving;
   ArrivingText::State state;
   const char* const bytes;
+  EncodingSettler settler;
   TextEncoding encoding;
   const bool utf16;
   std::size_t begin;
@@ -77,7 +74,7 @@ struct Pipeline {
   std::size_t text_end = no_nul_yet;
   std::size_t searched;  // for the NUL that ends the text
   std::size_t split_to;
-  std::size_t utf8_before = 0;  // the text before it is UTF-8, as far as it was asked
+  std::size_t settled_to;  // the text before it went to the settler
   bool read_end_told = false;
 };
 
@@ -91,9 +88,10 @@ Pipeline::Pipeline(InputFile& input, const std::string& output_name, KeptList& k
       progress(progress),
       file_size(static_cast<std::size_t>(input.Size())),
       arriving(input, storage->text, std::min(pool.size(), most_readers)),
-      state(WaitForMark()),
+      state(WaitForBom()),
       bytes(storage->text.data()),
-      encoding(EncodingFromMark(bytes, state.arrived)),
+      settler(bytes, std::min(state.arrived, bom_bytes), true),
+      encoding(settler.encoding()),
       utf16(encoding.rule == SplitRule::whole_units),
       begin(encoding.bom.size()),
       splitter(std::in_place, *storage, begin, file_size, encoding.line_end, encoding.rule),
@@ -101,14 +99,15 @@ Pipeline::Pipeline(InputFile& input, const std::string& output_name, KeptList& k
       output(std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end)),
       filter_time(files),
       searched(begin),
-      split_to(begin) {}
+      split_to(begin),
+      settled_to(begin) {}
 
 // The first bytes, which hold any byte-order mark, or all there are. The read's progress
 // shows from the first bytes on.
-ArrivingText::State Pipeline::WaitForMark() {
+ArrivingText::State Pipeline::WaitForBom() {
   ArrivingText::State first = arriving.WaitBeyond(0);
   progress.Report(JobStage::read, 0, static_cast<std::int64_t>(file_size));
-  while (!first.ended && first.arrived < mark_bytes)
+  while (!first.ended && first.arrived < bom_bytes)
     first = arriving.WaitBeyond(first.arrived);
   return first;
 }
@@ -120,8 +119,8 @@ ArrivingText::State Pipeline::WaitForMark() {
 void Pipeline::SplitAsTheTextArrives() {
   for (;;) {
     const std::size_t available = SplitRound();
-    if (NotUtf8SoFar()) {
-      StartOverWith(NotUtf8Encoding(encoding));
+    if (SettlesAnotherRule(storage->Start(lines.Count()))) {
+      StartOver();
       continue;
     }
     // Caught up with the read, the job would only wait: it decides what it can meanwhile,
@@ -154,33 +153,26 @@ std::size_t Pipeline::SplitRound() {
   return available;
 }
 
-// Whether the text split so far, up to its last line end, is not UTF-8 where that
-// settles its rule. Each part is asked once, as the split gets to it; a line end begins
-// no character, so the parts are whole characters.
-bool Pipeline::NotUtf8SoFar() {
-  if (!RuleAsksForUtf8(encoding, splitter->hides_one()))
-    return false;
-  const std::size_t to = storage->Start(lines.Count());
-  if (to <= utf8_before)
-    return false;
-  if (!IsUtf8(bytes + utf8_before, to - utf8_before, pool))
-    return true;
-  utf8_before = to;
-  return false;
+// Hands the settler the text split since it was last handed some, up to `to`.
+bool Pipeline::SettlesAnotherRule(std::size_t to) {
+  const std::size_t from = settled_to;
+  settled_to = to;
+  return settler.Take(bytes + from, to - from, splitter->hides_one(), pool);
 }
 
 // The lines split so far were cut by a rule the text turned out not to have: the split,
-// the filter and the output start over with the `settled` one from the text's first
-// byte, on the bytes already there, while the read goes on. The output's thread goes
-// first, as it reads the kept list; the bar goes on from where it stood.
-void Pipeline::StartOverWith(const TextEncoding& settled) {
+// the filter and the output start over with the settled one from the text's first byte,
+// on the bytes already there, while the read goes on. The output's thread goes first, as
+// it reads the kept list; the bar goes on from where it stood.
+void Pipeline::StartOver() {
   output.reset();
   filter.reset();
-  encoding = settled;
+  encoding = settler.encoding();
   begin = encoding.bom.size();
   splitter.emplace(*storage, begin, file_size, encoding.line_end, encoding.rule);
   output = std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);
   split_to = begin;
+  settled_to = begin;
   progress.StartOver();
 }
 
@@ -190,9 +182,7 @@ void Pipeline::SearchForNul() {
   if (text_end != no_nul_yet)
     return;
   const std::size_t to = utf16 ? searched + (state.arrived - searched) / 2 * 2 : state.arrived;
-  const std::size_t found =
-      utf16 ? FindZeroUnit(bytes, searched, to, pool)
-            : searched + FindFirstByte(bytes + searched, to - searched, '\0', pool);
+  const std::size_t found = FindTextEnd(encoding, bytes, searched, to, pool);
   if (found < to)
     text_end = found;
   searched = to;
@@ -242,13 +232,12 @@ PipelineResult Pipeline::End() {
   if (state.failed)
     return {};
   const std::size_t end = std::min(state.arrived, text_end);
-  const TextEncoding whole =
-      WholeTextEncoding(encoding, end, splitter->hides_one(), bytes, pool, utf8_before);
-  if (whole.rule != encoding.rule) {
+  if (SettlesAnotherRule(end)) {
     // Told only by the last line: all of the text is there, and it is split again.
-    StartOverWith(whole);
+    StartOver();
     SplitAsTheTextArrives();
   }
+  const TextEncoding whole = settler.Whole(end);
   if (whole.EmptyText())
     return {};
   splitter->Finish(whole.end);

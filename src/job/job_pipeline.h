@@ -24,8 +24,9 @@
 //      groups handed to it, and the starts and text of their lines, and writes the output
 //      file. It tells `mark_groups_written`, an atomic count that only the progress reads;
 //      its end is handed over by Commit's join.
-// The rare second pass over the whole text begins only once the readers ended and the
-// writer is gone, so it has the text and the kept list to itself.
+// The rare second pass, when the text turns out to take another rule (EncodingSettler),
+// starts as soon as that shows, during the read or after it: the writer is gone first,
+// and the split, the filter and a new writer begin again on the bytes already there.
 #pragma once
 
 #include <cstdint>

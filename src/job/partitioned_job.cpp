@@ -13,9 +13,9 @@
 #include "filter/filter_duplicates.h"
 #include "job/block_output.h"
 #include "job/stopwatch.h"
+#include "lines/encoding_settler.h"
 #include "lines/line_copy.h"
 #include "lines/text_blocks.h"
-#include "lines/text_encoding.h"
 #include "partition/partition_store.h"
 
 namespace {
@@ -80,7 +80,7 @@ class PartitionedJob {
   }
 
  private:
-  TextEncoding EncodingOfTheMark();
+  EncodingSettler SettlerOfTheBom();
   Outcome Partition();
   bool Decide();
   bool DecideBatch(std::int32_t first, std::int32_t end);
@@ -123,46 +123,38 @@ class PartitionedJob {
   std::int64_t kept_count_ = 0;
 };
 
-// The first three bytes hold any byte-order mark.
-TextEncoding PartitionedJob::EncodingOfTheMark() {
-  char first[3];
+// The file's first bytes, which hold any byte-order mark.
+EncodingSettler PartitionedJob::SettlerOfTheBom() {
+  char first[bom_bytes];
   const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(size_, sizeof first));
   const std::int64_t got = ReadUpTo(input_, 0, first, want);
-  return EncodingFromMark(first, static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+  return EncodingSettler(first, static_cast<std::size_t>(std::max<std::int64_t>(got, 0)), false);
 }
 
-// Phase 1, from the mark's encoding on. A text found to take another rule starts again
-// as soon as that shows (neither a hidden CR LF nor bytes that are not UTF-8 can be
-// undone by later text), its progress spread over part of what is left.
+// Phase 1, by the settler's rule. A text found to take another rule starts again as
+// soon as that shows, its progress spread over part of what is left.
 Outcome PartitionedJob::Partition() {
-  const TextEncoding mark = EncodingOfTheMark();
-  encoding_ = mark;
+  EncodingSettler settler = SettlerOfTheBom();
   std::int32_t from = 0;
   for (;;) {
     store_ = std::make_unique<PartitionStore>(files_, output_name_);
-    TextBlocks blocks(input_, encoding_, block_bytes_);
+    TextBlocks blocks(input_, settler.encoding(), block_bytes_, &settler);
     progress_.ReportBetween(from, partitioned_at_, 0, size_);
-    bool again = false;
-    while (!again && blocks.Next(pool_)) {
+    while (!blocks.settled_another_rule() && blocks.Next(pool_)) {
       if (!store_->Add(blocks.lines(), blocks.lines_before(), pool_))
         return Outcome::write_failed;
       progress_.ReportBetween(from, partitioned_at_, blocks.bytes_read(), size_);
-      again =
-          WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8()).rule != encoding_.rule;
     }
     if (!store_->Flush())
       return Outcome::write_failed;
     if (blocks.failed())
       return Outcome::no_lines;  // as the in-memory job has a failed read
-    const TextEncoding whole = WholeTextEncoding(
-        encoding_, static_cast<std::size_t>(blocks.text_end()), blocks.hides_one(), blocks.utf8());
-    if (!again && whole.rule == encoding_.rule) {
-      encoding_ = whole;
+    if (!blocks.settled_another_rule()) {
+      encoding_ = settler.Whole(static_cast<std::size_t>(blocks.text_end()));
       line_count_ = blocks.lines_before() + blocks.lines().Count();
       text_end_ = blocks.text_end();
       break;
     }
-    encoding_ = WholeTextEncoding(encoding_, 0, blocks.hides_one(), blocks.utf8());
     from = std::max<std::int32_t>(progress_.reported(), 0);
     partitioned_at_ = from + (decided_figure - from) / 4;
   }

@@ -4,7 +4,7 @@
 //   1. Partitions: the text is read in blocks and cut into lines by the job's rules
 //      (TextBlocks), and each non-empty line goes, with its line number, to the partition
 //      of its bucket range in a scratch file (PartitionStore). Should the text turn out to
-//      take another rule than its mark named (WholeTextEncoding), this starts again under
+//      take another rule than its mark named (EncodingSettler), this starts again under
 //      that rule, as the in-memory job's second pass does.
 //   2. Decision: the partitions are read back, as many neighbouring ones at a time as
 //      the memory holds, and go through FilterDuplicates. A bucket's lines all lie in one

@@ -33,7 +33,7 @@ enum class SplitRule {
   // Every separator, noting whether the two-byte rule would pass over any (hides_one).
   // Both rules give the same lines unless a separator follows a lead byte, which in
   // valid text of a double-byte code page never happens; only then does it matter
-  // whether the whole text is UTF-8 (WholeTextEncoding).
+  // whether the whole text is UTF-8 (EncodingSettler).
   two_byte_unless_utf8,
 };
 

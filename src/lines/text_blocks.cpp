@@ -6,9 +6,8 @@
 #include "base/needed_buffer.h"
 #include "base/reads_side_by_side.h"
 #include "files/file_access.h"
-#include "lines/find_byte.h"
+#include "lines/encoding_settler.h"
 #include "lines/split_text.h"
-#include "lines/utf8_check.h"
 
 namespace {
 
@@ -17,9 +16,11 @@ constexpr std::size_t most_block_bytes = (std::size_t{1} << 31) - 1;
 
 }  // namespace
 
-TextBlocks::TextBlocks(InputFile& input, const TextEncoding& encoding, std::size_t block_bytes)
+TextBlocks::TextBlocks(InputFile& input, const TextEncoding& encoding, std::size_t block_bytes,
+                       EncodingSettler* settler)
     : input_(input),
       encoding_(encoding),
+      settler_(settler),
       // Even, so that every read but the last ends on a UTF-16 unit.
       block_bytes_(std::max<std::size_t>(block_bytes / 2 * 2, 16)),
       size_(input.Size()),
@@ -83,9 +84,7 @@ void TextBlocks::ReadMore(WorkerPool& pool) {
   read_at_ += static_cast<std::int64_t>(got);
   // The units of UTF-16 stand at even offsets in the file, as every read but the last
   // ends on one.
-  const std::size_t nul = encoding_.rule == SplitRule::whole_units
-                              ? FindZeroUnit(bytes, have_, have_ + got, pool)
-                              : have_ + FindFirstByte(bytes + have_, got, '\0', pool);
+  const std::size_t nul = FindTextEnd(encoding_, bytes, have_, have_ + got, pool);
   ended_ = got < want || read_at_ == size_ || nul < have_ + got;
   have_ = std::min(nul, have_ + got);
 }
@@ -95,10 +94,11 @@ void TextBlocks::SplitBlock(WorkerPool& pool) {
   splitter.Split(have_, pool);
   if (ended_)
     splitter.Finish(have_);
-  hides_one_ = hides_one_ || splitter.hides_one();
   taken_ = ended_ ? have_ : storage_.starts[storage_.line_count];
-  // A block's lines end after a line end or at the text's end, where characters end in
-  // valid UTF-8: the text is valid exactly when every block's lines are.
-  if (utf8_ && encoding_.rule != SplitRule::whole_units && storage_.line_count > 0)
-    utf8_ = IsUtf8(storage_.text.data() + begin_, taken_ - begin_, pool);
+  // A block's lines end after a line end or at the text's end, so each block is a part
+  // of whole characters for the settler.
+  if (settler_ != nullptr && storage_.line_count > 0 && !settled_another_rule_) {
+    settled_another_rule_ =
+        settler_->Take(storage_.text.data() + begin_, taken_ - begin_, splitter.hides_one(), pool);
+  }
 }

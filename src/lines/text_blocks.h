@@ -14,15 +14,17 @@
 #include "lines/line_list.h"
 #include "lines/text_encoding.h"
 
+class EncodingSettler;
 class InputFile;
 class WorkerPool;
 
 class TextBlocks {
  public:
   // Reads `input` from its first byte, in blocks of about `block_bytes`, more where a line
-  // is longer; `encoding` as EncodingFromMark or WholeTextEncoding gives it (its `end`
-  // is not looked at).
-  TextBlocks(InputFile& input, const TextEncoding& encoding, std::size_t block_bytes);
+  // is longer, and splits them by `encoding` (its `end` is not looked at). Each block's
+  // lines go to `settler`, if any, which the encoding then came from.
+  TextBlocks(InputFile& input, const TextEncoding& encoding, std::size_t block_bytes,
+             EncodingSettler* settler = nullptr);
 
   // Reads and splits the next block, which holds one line at least; false once every
   // line was given, or when the read failed.
@@ -35,11 +37,9 @@ class TextBlocks {
   // The file's bytes read so far.
   std::int64_t bytes_read() const { return read_at_; }
   bool failed() const { return failed_; }
-  // Whether the split passed over a CR LF that the two-byte rule would not take, under
-  // two_byte_unless_utf8.
-  bool hides_one() const { return hides_one_; }
-  // Whether the lines given so far are valid UTF-8; not asked of UTF-16.
-  bool utf8() const { return utf8_; }
+  // Whether the settler settled another rule than `encoding` on the lines given so far:
+  // then they are not the text's, and the text is to be read again by the new rule.
+  bool settled_another_rule() const { return settled_another_rule_; }
   // Where the text ends in the file, once Next returned false without a failure.
   std::int64_t text_end() const { return buffer_at_ + static_cast<std::int64_t>(have_); }
 
@@ -50,6 +50,7 @@ class TextBlocks {
 
   InputFile& input_;
   const TextEncoding encoding_;
+  EncodingSettler* const settler_;
   const std::size_t block_bytes_;
   const std::int64_t size_;
   LineStorage storage_;         // its text is the block's buffer
@@ -62,6 +63,5 @@ class TextBlocks {
   bool ended_ = false;  // every byte of the text is in the buffer or was given
   bool given_all_ = false;
   bool failed_ = false;
-  bool hides_one_ = false;
-  bool utf8_ = true;
+  bool settled_another_rule_ = false;
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "lines/utf8_check.h"
+#include "lines/find_byte.h"
 
 namespace {
 
@@ -46,6 +46,13 @@ std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size,
   return *std::min_element(found.begin(), found.end());
 }
 
+std::size_t FindTextEnd(const TextEncoding& encoding, const char* bytes, std::size_t from,
+                        std::size_t to, WorkerPool& pool) {
+  if (encoding.rule == SplitRule::whole_units)
+    return FindZeroUnit(bytes, from, to, pool);
+  return from + FindFirstByte(bytes + from, to - from, '\0', pool);
+}
+
 TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
   TextEncoding encoding;
   if (StartsWith(bytes, size, utf16le_bom) || StartsWith(bytes, size, utf16be_bom)) {
@@ -57,33 +64,5 @@ TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
     encoding.bom = utf8_bom;
     encoding.rule = SplitRule::every_separator;
   }
-  return encoding;
-}
-
-bool RuleAsksForUtf8(const TextEncoding& from_mark, bool hides_one) {
-  return from_mark.bom == utf8_bom ||
-         (from_mark.rule == SplitRule::two_byte_unless_utf8 && hides_one);
-}
-
-TextEncoding NotUtf8Encoding(const TextEncoding& from_mark) {
-  TextEncoding encoding = from_mark;
-  encoding.bom = {};
-  encoding.rule = SplitRule::two_byte;
-  return encoding;
-}
-
-TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               const char* bytes, WorkerPool& pool, std::size_t utf8_before) {
-  const std::size_t checked = std::min(utf8_before, end);
-  const bool utf8 =
-      !RuleAsksForUtf8(from_mark, hides_one) || IsUtf8(bytes + checked, end - checked, pool);
-  return WholeTextEncoding(from_mark, end, hides_one, utf8);
-}
-
-TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               bool utf8) {
-  TextEncoding encoding =
-      RuleAsksForUtf8(from_mark, hides_one) && !utf8 ? NotUtf8Encoding(from_mark) : from_mark;
-  encoding.end = end;
   return encoding;
 }

@@ -7,6 +7,7 @@
 //                 the text is valid UTF-8, else as the ANSI code page's two-byte
 //                 characters let them.
 // The output keeps the encoding: the mark first, then each line and its line end.
+// EncodingSettler settles the rule as the text is split.
 #pragma once
 
 #include <cstddef>
@@ -34,34 +35,13 @@ struct TextEncoding {
 // or `size` when there is none.
 std::size_t FindZeroUnit(const char* bytes, std::size_t begin, std::size_t size, WorkerPool& pool);
 
+// Where the text ends among bytes[from, to): at the first NUL byte, or in UTF-16 at the
+// first U+0000 unit, its units counted from `from`; `to` when there is none.
+std::size_t FindTextEnd(const TextEncoding& encoding, const char* bytes, std::size_t from,
+                        std::size_t to, WorkerPool& pool);
+
 // The encoding that the byte-order mark among a file's first `size` bytes (3 or more,
 // or all of them) names, for a text that is still arriving: a text after a UTF-8 mark is
-// taken to be valid UTF-8, and one without a mark is split at every CR LF, which only the
-// whole text can confirm (WholeTextEncoding). `end` is left 0.
+// taken to be valid UTF-8, and one without a mark is split at every CR LF, which only
+// the text can confirm (EncodingSettler). `end` is left 0.
 TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
-
-// The encoding of the whole text, the one place where its rule is settled, once the text
-// is there: `from_mark` is what EncodingFromMark said, the text ends at `end` (the first
-// NUL or U+0000 unit, or the file's end), and `hides_one` says whether the split saw a
-// CR LF that the two-byte rule passes over. Bytes that are not UTF-8 after a UTF-8 mark
-// make the file ANSI text from its first byte on, the mark part of the first line; a
-// text without a mark that is not UTF-8 and hides a CR LF takes the two-byte rule. Else
-// the mark's encoding stands. The bytes before `utf8_before` are known to be UTF-8, up
-// to the end of a character; the pool's workers check the rest in pieces.
-TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               const char* bytes, WorkerPool& pool, std::size_t utf8_before = 0);
-
-// Whether WholeTextEncoding will ask if the text is UTF-8: after a UTF-8 mark, or without
-// a mark once the split saw a hidden CR LF. A part of the text that is not UTF-8 then
-// settles the rule before the rest is there.
-bool RuleAsksForUtf8(const TextEncoding& from_mark, bool hides_one);
-
-// What WholeTextEncoding settles on when it asked and the text is not UTF-8.
-TextEncoding NotUtf8Encoding(const TextEncoding& from_mark);
-
-// The same for a text that was never whole in memory: `utf8` says whether it is valid
-// UTF-8, and is looked at only where RuleAsksForUtf8. Given what a part of the text
-// showed (a CR LF hidden, bytes that are not UTF-8), it tells already what the whole
-// text's rule will be when it differs from the mark's: neither can be undone by more text.
-TextEncoding WholeTextEncoding(const TextEncoding& from_mark, std::size_t end, bool hides_one,
-                               bool utf8);

@@ -123,6 +123,8 @@ TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
        utf8_bom + u8"中\r\n" + words + u8"中\r\n\xED\xA0\x80\r\n中"},
       {"a lead byte hides a CR LF early, the text is not UTF-8 late",
        "\xB0\r\nx\r\n" + words + "\xB0\r\nx\r\n\xFF"},
+      {"a byte that is not UTF-8 early, a lead byte hides a CR LF late",
+       "\xFF\xFF\r\nx\r\n" + words + "\xB0\r\nx"},
       {"a hidden CR LF in valid UTF-8", u8"中\r\n" + words + "\xC3\r\n"},
       {"UTF-16 LE", le_bom + Utf16(u"中\r\n词\r\n中\r\na\rb\r\n", true) +
                         Utf16(std::u16string(words.begin(), words.end()), true)},
