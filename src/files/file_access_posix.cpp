@@ -142,20 +142,30 @@ std::string FolderOf(const std::string& path) {
   return leaf == 0 ? "." : path.substr(0, leaf);
 }
 
-std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
-  int fd = open(FolderOf(near_path).c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+// A new file for the folder of `path`, opened with `flags`: nameless by O_TMPFILE (with
+// `nameless_flags` too) where the file system has it, leaving `name` empty; elsewhere made
+// exclusively under a fresh name, which `name` gets. -1 when neither can be made.
+int CreateInFolder(const std::string& path, int flags, int nameless_flags, mode_t mode,
+                   std::string& name) {
+  int fd = open(FolderOf(path).c_str(), O_TMPFILE | nameless_flags | flags | O_CLOEXEC, mode);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    MakeUnderFreshName(near_path, [&](const std::string& attempt) {
-      fd = open(attempt.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        unlink(attempt.c_str());  // the name is its own: made exclusively just now
+    name = MakeUnderFreshName(path, [&](const std::string& attempt) {
+      fd = open(attempt.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd >= 0)
         return NameAttempt::made;
-      }
       return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
     });
   }
+  return fd;
+}
+
+std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
+  std::string name;
+  const int fd = CreateInFolder(near_path, O_RDWR, O_EXCL, 0600, name);
   if (fd < 0)
     return nullptr;
+  if (!name.empty())
+    unlink(name.c_str());  // the name is its own: made exclusively just now
   return std::make_unique<PosixScratchFile>(fd);
 }
 
@@ -216,16 +226,8 @@ class PosixFileAccess final : public FileAccess {
 }  // namespace
 
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
-  int fd = open(FolderOf(output).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   std::string name;
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    name = MakeUnderFreshName(output, [&](const std::string& attempt) {
-      fd = open(attempt.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0)
-        return NameAttempt::made;
-      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
-    });
-  }
+  const int fd = CreateInFolder(output, O_WRONLY, 0, 0666, name);
   if (fd < 0)
     return nullptr;
   return std::make_unique<PosixTemporaryFile>(fd, output, std::move(name));

@@ -27,6 +27,21 @@ std::wstring SystemPath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+// A file created new under a fresh name for `path`, with `access`, `share` and `flags`;
+// `name` gets the name made. An empty handle when none could be made.
+FileHandle CreateNew(const std::string& path, DWORD access, DWORD share, DWORD flags,
+                     std::string& name) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  name = MakeUnderFreshName(path, [&](const std::string& attempt) {
+    handle = CreateFileW(SystemPath(attempt).c_str(), access, share, nullptr, CREATE_NEW, flags,
+                         nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+      return NameAttempt::made;
+    return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
+  });
+  return FileHandle(handle);
+}
+
 // Two moves onto one name at once: while the first move's handle is still open on the
 // moved file, the second cannot replace it and fails, on Windows as under Wine. Every
 // TxtDedup process takes this lock for its commit, from before the keep until the close,
@@ -76,8 +91,9 @@ std::vector<char> RenameOnto(const std::string& path) {
 // moved through that handle, which the move needs to have delete access.
 class Win32TemporaryFile final : public TemporaryFile {
  public:
-  Win32TemporaryFile(HANDLE handle, std::string name, std::string output, std::vector<char> rename)
-      : file_(handle),
+  Win32TemporaryFile(FileHandle file, std::string name, std::string output,
+                     std::vector<char> rename)
+      : file_(std::move(file)),
         name_(std::move(name)),
         output_(std::move(output)),
         rename_(std::move(rename)) {}
@@ -177,7 +193,7 @@ std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_
 // handle's file position, which a read with an offset moves.
 class Win32ScratchFile final : public ScratchFile {
  public:
-  explicit Win32ScratchFile(HANDLE handle) : file_(handle) {}
+  explicit Win32ScratchFile(FileHandle file) : file_(std::move(file)) {}
 
   bool Append(const char* bytes, std::size_t size) override {
     while (size > 0) {
@@ -207,17 +223,10 @@ class Win32ScratchFile final : public ScratchFile {
 };
 
 std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
-  std::unique_ptr<ScratchFile> file;
-  MakeUnderFreshName(near_path, [&](const std::string& name) {
-    HANDLE handle =
-        CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
-    file = std::make_unique<Win32ScratchFile>(handle);
-    return NameAttempt::made;
-  });
-  return file;
+  std::string name;
+  FileHandle file = CreateNew(near_path, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name);
+  return file.valid() ? std::make_unique<Win32ScratchFile>(std::move(file)) : nullptr;
 }
 
 class Win32Input final : public InputFile {
@@ -275,23 +284,18 @@ std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
   std::vector<char> rename = RenameOnto(output);
   if (rename.empty())
     return nullptr;
-  std::unique_ptr<TemporaryFile> file;
-  MakeUnderFreshName(output, [&](const std::string& name) {
-    // Sharing no delete: nobody can remove or rename it meanwhile.
-    HANDLE handle = CreateFileW(SystemPath(name).c_str(), GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
-    if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
-      CloseHandle(handle);
-      DeleteFileW(SystemPath(name).c_str());
-      return NameAttempt::failed;
-    }
-    file = std::make_unique<Win32TemporaryFile>(handle, name, output, std::move(rename));
-    return NameAttempt::made;
-  });
-  return file;
+  std::string name;
+  // Sharing no delete: nobody can remove or rename it meanwhile.
+  FileHandle file = CreateNew(output, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              FILE_ATTRIBUTE_NORMAL, name);
+  if (!file.valid())
+    return nullptr;
+  if (!Win32TemporaryFile::DeleteOnClose(file.get(), true)) {
+    file.Close();
+    DeleteFileW(SystemPath(name).c_str());
+    return nullptr;
+  }
+  return std::make_unique<Win32TemporaryFile>(std::move(file), name, output, std::move(rename));
 }
 
 std::uint64_t TemporaryNameSeed() {
