@@ -41,7 +41,8 @@ class InputFile {
   virtual std::int64_t Size() const = 0;
 
   // Reads into `bytes` from the file's `offset` up to `size` bytes; returns how many
-  // arrived, 0 only where the file ended, or -1 on a read error.
+  // arrived, which may be fewer though the file goes on (ReadUpTo reads on), 0 only where
+  // the file ended, or -1 on a read error.
   virtual std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) = 0;
 
   // The whole file when it was read already as it was opened, else an empty buffer.
@@ -72,10 +73,6 @@ std::int64_t ReadUpTo(InputFile& input, std::int64_t offset, char* bytes, std::i
 // The whole of `input` read in order: the bytes that arrived where the file ended early,
 // or an empty buffer when the memory cannot be had or a read fails.
 ByteBuffer ReadWhole(InputFile& input);
-
-// The most bytes one read call asks for: a single ReadFile or read of more than 2 GiB is
-// refused or cut short by some systems, and a DWORD holds less than 4 GiB.
-constexpr std::int64_t most_bytes_per_read = std::int64_t{1} << 30;
 
 class FileAccess {
  public:

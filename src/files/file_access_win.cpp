@@ -1,4 +1,4 @@
-#include "files/file_access.h"
+#include "files/system_files.h"
 
 #include <windows.h>
 
@@ -25,6 +25,19 @@ std::wstring SystemPath(const std::string& path) {
   if (full.compare(0, 2, L"\\\\") == 0)  // \\server\share becomes \\?\UNC\server\share
     return L"\\\\?\\UNC" + full.substr(1);
   return L"\\\\?\\" + full;
+}
+
+// What one call asks for of `count` bytes.
+DWORD Ask(std::int64_t count) {
+  return static_cast<DWORD>(std::min(count, most_bytes_per_call));
+}
+
+// Where a read or write with an offset goes.
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
 // A file created new under a fresh name for `path`, with `access`, `share` and `flags`;
@@ -107,15 +120,10 @@ class Win32TemporaryFile final : public TemporaryFile {
   }
 
   bool Write(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    return WriteWhole(bytes, size, [&](const char* some, std::size_t count) -> std::int64_t {
       DWORD written = 0;
-      if (!WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0)
-        return false;
-      bytes += written;
-      size -= written;
-    }
-    return true;
+      return WriteFile(file_.get(), some, Ask(count), &written, nullptr) ? written : -1;
+    });
   }
 
   std::unique_ptr<MoveLock> LockMoves() override { return std::make_unique<Win32MoveLock>(); }
@@ -161,124 +169,39 @@ class Win32TemporaryFile final : public TemporaryFile {
   std::vector<char> rename_;  // onto output_
 };
 
-HANDLE OpenForReading(const std::string& path) {
-  return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-}
-
-// Reads `count` bytes at `offset` through `handle`, fewer where the file ends; -1 on an
-// error.
-std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_t count) {
-  std::int64_t filled = 0;
-  while (filled < count) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset + filled);
-    at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
-    DWORD got = 0;
-    const auto ask = static_cast<DWORD>(std::min(count - filled, most_bytes_per_read));
-    if (!ReadFile(handle, bytes + filled, ask, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF)
-        break;
-      return -1;
-    }
-    if (got == 0)
-      break;
-    filled += got;
-  }
-  return filled;
-}
-
-// Deleted by the system when its one handle closes, however the process ends, and shared
-// with no one meanwhile. Every write and read names its offset, so none depends on the
-// handle's file position, which a read with an offset moves.
-class Win32ScratchFile final : public ScratchFile {
- public:
-  explicit Win32ScratchFile(FileHandle file) : file_(std::move(file)) {}
-
-  bool Append(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const auto chunk =
-          static_cast<DWORD>(std::min(static_cast<std::int64_t>(size), most_bytes_per_read));
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(end_);
-      at.OffsetHigh = static_cast<DWORD>(end_ >> 32);
-      DWORD written = 0;
-      if (!WriteFile(file_.get(), bytes, chunk, &written, &at) || written == 0)
-        return false;
-      bytes += written;
-      size -= written;
-      end_ += written;
-    }
-    return true;
-  }
-
-  bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
-    const auto wanted = static_cast<std::int64_t>(size);
-    return ReadAt(file_.get(), offset, bytes, wanted) == wanted;
-  }
-
- private:
-  FileHandle file_;
-  std::int64_t end_ = 0;
-};
-
-std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
-  std::string name;
-  FileHandle file = CreateNew(near_path, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name);
-  return file.valid() ? std::make_unique<Win32ScratchFile>(std::move(file)) : nullptr;
-}
-
-class Win32Input final : public InputFile {
- public:
-  Win32Input(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
-
-  std::int64_t Size() const override { return size_; }
-  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
-    return ReadAt(file_.get(), offset, bytes, size);
-  }
-
- private:
-  FileHandle file_;
-  const std::int64_t size_;
-};
-
-// Others may only read meanwhile, so a file that another program is writing is refused
-// rather than read half-written.
-std::unique_ptr<Win32Input> Open(const std::string& path) {
-  if (path.empty())
-    return nullptr;
-  FileHandle file(OpenForReading(path));
-  if (!file.valid())
-    return nullptr;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0)
-    return nullptr;
-  return std::make_unique<Win32Input>(std::move(file), size.QuadPart);
-}
-
-class Win32FileAccess final : public FileAccess {
- public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
-
-  ByteBuffer ReadWholeFile(const std::string& path) override {
-    std::unique_ptr<Win32Input> input = Open(path);
-    return input ? ReadWhole(*input) : ByteBuffer();
-  }
-
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
-    return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
-  }
-
-  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
-    return CreateScratch(near_path);
-  }
-
-  std::uint32_t TickCount() override { return GetTickCount(); }
-};
-
 }  // namespace
+
+FileHandle OpenForReading(const std::string& path, std::int64_t& size) {
+  FileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER bytes;
+  if (!file.valid() || !GetFileSizeEx(file.get(), &bytes))
+    return FileHandle();
+  size = bytes.QuadPart;
+  return file;
+}
+
+// A read with an offset moves the handle's file position all the same; nothing uses it.
+std::int64_t ReadAt(HANDLE file, std::int64_t offset, char* bytes, std::int64_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (ReadFile(file, bytes, Ask(count), &got, &at))
+    return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+std::int64_t WriteAt(HANDLE file, std::int64_t offset, const char* bytes, std::size_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD written = 0;
+  return WriteFile(file, bytes, Ask(count), &written, &at) ? written : -1;
+}
+
+// Shared with no one while it is open, and deleted by the system when its one handle closes.
+FileHandle CreateScratchHandle(const std::string& near_path) {
+  std::string name;
+  return CreateNew(near_path, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name);
+}
 
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
   std::vector<char> rename = RenameOnto(output);
@@ -298,11 +221,10 @@ std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
   return std::make_unique<Win32TemporaryFile>(std::move(file), name, output, std::move(rename));
 }
 
-std::uint64_t TemporaryNameSeed() {
-  return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
+std::uint32_t SystemTickCount() {
+  return GetTickCount();
 }
 
-FileAccess& SystemFileAccess() {
-  static Win32FileAccess access;
-  return access;
+std::uint64_t TemporaryNameSeed() {
+  return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
 }
