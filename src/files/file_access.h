@@ -1,6 +1,8 @@
-// The job's one seam to the operating system: reading the input file, writing the output
-// file, and the millisecond counter. Win32 and POSIX each implement it; tests wrap it to
-// make writes fail. Paths are UTF-8, as everywhere inside the program; the Win32 side
+// The job's files and clock as the operating system gives them: reading the input file,
+// writing the output file, the scratch file for what does not fit in memory, and the
+// millisecond counter. (Memory, threads and large pages come from base.) One
+// implementation over a few system calls that Win32 and POSIX each define; tests wrap it
+// to make writes fail. Paths are UTF-8, as everywhere inside the program; the Win32 side
 // converts them to UTF-16 at each call, and POSIX takes the bytes as they are.
 #pragma once
 
@@ -32,7 +34,7 @@ class OutputFile {
 };
 
 // A file opened for the job to read, its size known: read by a few threads at once, each
-// at offsets of its own, none of them the one that opened it.
+// at offsets of its own: the workers, and the job's thread, which opened it, as well.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -41,7 +43,8 @@ class InputFile {
   virtual std::int64_t Size() const = 0;
 
   // Reads into `bytes` from the file's `offset` up to `size` bytes; returns how many
-  // arrived, 0 only where the file ended, or -1 on a read error.
+  // arrived, which may be fewer though the file goes on (ReadUpTo reads on), 0 only where
+  // the file ended, or -1 on a read error.
   virtual std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) = 0;
 
   // The whole file when it was read already as it was opened, else an empty buffer.
@@ -73,18 +76,14 @@ std::int64_t ReadUpTo(InputFile& input, std::int64_t offset, char* bytes, std::i
 // or an empty buffer when the memory cannot be had or a read fails.
 ByteBuffer ReadWhole(InputFile& input);
 
-// The most bytes one read call asks for: a single ReadFile or read of more than 2 GiB is
-// refused or cut short by some systems, and a DWORD holds less than 4 GiB.
-constexpr std::int64_t most_bytes_per_read = std::int64_t{1} << 30;
-
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
 
   // The file's bytes, or an empty buffer when the path is empty, the file cannot be
-  // opened (missing, no access, held open for writing by another handle), its size is
-  // 0, the memory cannot be obtained, or reading fails. A
-  // short read gives the bytes that arrived.
+  // opened (missing, no access, or on Win32 held open for writing by another handle,
+  // which POSIX opens and reads as it stands), its size is 0, the memory cannot be
+  // obtained, or reading fails. A short read gives the bytes that arrived.
   virtual ByteBuffer ReadWholeFile(const std::string& path) = 0;
 
   // The file to read as the job goes, or null where ReadWholeFile would give an empty

@@ -1,4 +1,4 @@
-#include "files/file_access.h"
+#include "files/system_files.h"
 
 #include "files/file_handle.h"
 #include "files/temporary_output.h"
@@ -15,20 +15,14 @@
 
 namespace {
 
-// Writes all `size` bytes by `write_some(bytes, count)`, a write or pwrite that may take
-// fewer; false on an error.
-template <typename WriteSome>
-bool WriteWhole(const char* bytes, std::size_t size, WriteSome write_some) {
-  while (size > 0) {
-    const ssize_t written = write_some(bytes, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+// `call()`, a read or write, called again while a signal interrupts it.
+template <typename Call>
+ssize_t Uninterrupted(Call call) {
+  ssize_t result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
 }
 
 // Made with O_TMPFILE where the file system has it: nameless, so gone with its
@@ -42,7 +36,7 @@ class PosixTemporaryFile final : public TemporaryFile {
 
   bool Write(const char* bytes, std::size_t size) override {
     return WriteWhole(bytes, size, [&](const char* some, std::size_t count) {
-      return write(file_.get(), some, count);
+      return Uninterrupted([&] { return write(file_.get(), some, count); });
     });
   }
 
@@ -92,143 +86,73 @@ class PosixTemporaryFile final : public TemporaryFile {
   std::string name_;  // empty while nameless, and once moved or removed
 };
 
-// Reads `count` bytes at `offset` from `fd`, fewer where the file ends; -1 on an error.
-std::int64_t ReadAt(int fd, std::int64_t offset, char* bytes, std::int64_t count) {
-  std::int64_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = pread(
-        fd, bytes + filled, static_cast<std::size_t>(std::min(count - filled, most_bytes_per_read)),
-        offset + filled);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return -1;
-    if (got == 0)
-      break;
-    filled += got;
-  }
-  return filled;
-}
-
-// Nameless from the start where the file system has O_TMPFILE (O_EXCL: nobody can ever
-// link it in); elsewhere unlinked right after its exclusive creation. Either way it is
-// gone with its descriptor.
-class PosixScratchFile final : public ScratchFile {
- public:
-  explicit PosixScratchFile(int fd) : file_(fd) {}
-
-  // pwrite and pread at offsets of its own, so that reads and writes never depend on a
-  // shared file position.
-  bool Append(const char* bytes, std::size_t size) override {
-    return WriteWhole(bytes, size, [&](const char* some, std::size_t count) {
-      const ssize_t written = pwrite(file_.get(), some, count, end_);
-      end_ += written > 0 ? written : 0;
-      return written;
-    });
-  }
-
-  bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
-    const auto wanted = static_cast<std::int64_t>(size);
-    return ReadAt(file_.get(), offset, bytes, wanted) == wanted;
-  }
-
- private:
-  FileHandle file_;
-  off_t end_ = 0;
-};
-
 std::string FolderOf(const std::string& path) {
   const std::size_t leaf = path.find_last_of('/') + 1;
   return leaf == 0 ? "." : path.substr(0, leaf);
 }
 
-std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
-  int fd = open(FolderOf(near_path).c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+// A new file for the folder of `path`, opened with `flags`: nameless by O_TMPFILE (with
+// `nameless_flags` too) where the file system has it, leaving `name` empty; elsewhere made
+// exclusively under a fresh name, which `name` gets. -1 when neither can be made.
+int CreateInFolder(const std::string& path, int flags, int nameless_flags, mode_t mode,
+                   std::string& name) {
+  int fd = open(FolderOf(path).c_str(), O_TMPFILE | nameless_flags | flags | O_CLOEXEC, mode);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    MakeUnderFreshName(near_path, [&](const std::string& attempt) {
-      fd = open(attempt.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        unlink(attempt.c_str());  // the name is its own: made exclusively just now
-        return NameAttempt::made;
-      }
-      return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
-    });
-  }
-  if (fd < 0)
-    return nullptr;
-  return std::make_unique<PosixScratchFile>(fd);
-}
-
-class PosixInput final : public InputFile {
- public:
-  PosixInput(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
-
-  std::int64_t Size() const override { return size_; }
-
-  // pread, so that readers of pieces side by side share the descriptor.
-  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
-    return ReadAt(file_.get(), offset, bytes, size);
-  }
-
- private:
-  FileHandle file_;
-  const std::int64_t size_;
-};
-
-std::unique_ptr<PosixInput> Open(const std::string& path) {
-  if (path.empty())
-    return nullptr;
-  FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid())
-    return nullptr;
-  struct stat status;
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
-    return nullptr;
-  return std::make_unique<PosixInput>(std::move(file), status.st_size);
-}
-
-class PosixFileAccess final : public FileAccess {
- public:
-  ByteBuffer ReadWholeFile(const std::string& path) override {
-    std::unique_ptr<PosixInput> input = Open(path);
-    return input ? ReadWhole(*input) : ByteBuffer();
-  }
-
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
-
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
-    return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
-  }
-
-  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
-    return CreateScratch(near_path);
-  }
-
-  std::uint32_t TickCount() override {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
-  int fd = open(FolderOf(output).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  std::string name;
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    name = MakeUnderFreshName(output, [&](const std::string& attempt) {
-      fd = open(attempt.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    name = MakeUnderFreshName(path, [&](const std::string& attempt) {
+      fd = open(attempt.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0)
         return NameAttempt::made;
       return errno == EEXIST ? NameAttempt::taken : NameAttempt::failed;
     });
   }
+  return fd;
+}
+
+}  // namespace
+
+FileHandle OpenForReading(const std::string& path, std::int64_t& size) {
+  FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return FileHandle();
+  size = status.st_size;
+  return file;
+}
+
+std::int64_t ReadAt(int fd, std::int64_t offset, char* bytes, std::int64_t count) {
+  return Uninterrupted([&] {
+    return pread(fd, bytes, static_cast<std::size_t>(std::min(count, most_bytes_per_call)), offset);
+  });
+}
+
+std::int64_t WriteAt(int fd, std::int64_t offset, const char* bytes, std::size_t count) {
+  return Uninterrupted([&] { return pwrite(fd, bytes, count, offset); });
+}
+
+// Nameless from the start where the file system has O_TMPFILE (O_EXCL: nobody can ever
+// link it in); elsewhere unlinked right after its exclusive creation. Either way it is
+// gone with its descriptor.
+FileHandle CreateScratchHandle(const std::string& near_path) {
+  std::string name;
+  FileHandle file(CreateInFolder(near_path, O_RDWR, O_EXCL, 0600, name));
+  if (file.valid() && !name.empty())
+    unlink(name.c_str());  // the name is its own: made exclusively just now
+  return file;
+}
+
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
+  std::string name;
+  const int fd = CreateInFolder(output, O_WRONLY, 0, 0666, name);
   if (fd < 0)
     return nullptr;
   return std::make_unique<PosixTemporaryFile>(fd, output, std::move(name));
+}
+
+std::uint32_t SystemTickCount() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
 }
 
 std::uint64_t TemporaryNameSeed() {
@@ -236,9 +160,4 @@ std::uint64_t TemporaryNameSeed() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (static_cast<std::uint64_t>(getpid()) << 32) ^
          static_cast<std::uint64_t>(now.tv_sec * 1000000000LL + now.tv_nsec);
-}
-
-FileAccess& SystemFileAccess() {
-  static PosixFileAccess access;
-  return access;
 }

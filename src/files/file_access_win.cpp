@@ -1,4 +1,4 @@
-#include "files/file_access.h"
+#include "files/system_files.h"
 
 #include <windows.h>
 
@@ -25,6 +25,34 @@ std::wstring SystemPath(const std::string& path) {
   if (full.compare(0, 2, L"\\\\") == 0)  // \\server\share becomes \\?\UNC\server\share
     return L"\\\\?\\UNC" + full.substr(1);
   return L"\\\\?\\" + full;
+}
+
+// What one call asks for of `count` bytes.
+DWORD Ask(std::int64_t count) {
+  return static_cast<DWORD>(std::min(count, most_bytes_per_call));
+}
+
+// Where a read or write with an offset goes.
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// A file created new under a fresh name for `path`, with `access`, `share` and `flags`;
+// `name` gets the name made. An empty handle when none could be made.
+FileHandle CreateNew(const std::string& path, DWORD access, DWORD share, DWORD flags,
+                     std::string& name) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  name = MakeUnderFreshName(path, [&](const std::string& attempt) {
+    handle = CreateFileW(SystemPath(attempt).c_str(), access, share, nullptr, CREATE_NEW, flags,
+                         nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+      return NameAttempt::made;
+    return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
+  });
+  return FileHandle(handle);
 }
 
 // Two moves onto one name at once: while the first move's handle is still open on the
@@ -76,8 +104,9 @@ std::vector<char> RenameOnto(const std::string& path) {
 // moved through that handle, which the move needs to have delete access.
 class Win32TemporaryFile final : public TemporaryFile {
  public:
-  Win32TemporaryFile(HANDLE handle, std::string name, std::string output, std::vector<char> rename)
-      : file_(handle),
+  Win32TemporaryFile(FileHandle file, std::string name, std::string output,
+                     std::vector<char> rename)
+      : file_(std::move(file)),
         name_(std::move(name)),
         output_(std::move(output)),
         rename_(std::move(rename)) {}
@@ -91,15 +120,10 @@ class Win32TemporaryFile final : public TemporaryFile {
   }
 
   bool Write(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    return WriteWhole(bytes, size, [&](const char* some, std::size_t count) -> std::int64_t {
       DWORD written = 0;
-      if (!WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0)
-        return false;
-      bytes += written;
-      size -= written;
-    }
-    return true;
+      return WriteFile(file_.get(), some, Ask(count), &written, nullptr) ? written : -1;
+    });
   }
 
   std::unique_ptr<MoveLock> LockMoves() override { return std::make_unique<Win32MoveLock>(); }
@@ -145,160 +169,62 @@ class Win32TemporaryFile final : public TemporaryFile {
   std::vector<char> rename_;  // onto output_
 };
 
-HANDLE OpenForReading(const std::string& path) {
-  return CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-}
+}  // namespace
 
-// Reads `count` bytes at `offset` through `handle`, fewer where the file ends; -1 on an
-// error.
-std::int64_t ReadAt(HANDLE handle, std::int64_t offset, char* bytes, std::int64_t count) {
-  std::int64_t filled = 0;
-  while (filled < count) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset + filled);
-    at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
-    DWORD got = 0;
-    const auto ask = static_cast<DWORD>(std::min(count - filled, most_bytes_per_read));
-    if (!ReadFile(handle, bytes + filled, ask, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF)
-        break;
-      return -1;
-    }
-    if (got == 0)
-      break;
-    filled += got;
-  }
-  return filled;
-}
-
-// Deleted by the system when its one handle closes, however the process ends, and shared
-// with no one meanwhile. Every write and read names its offset, so none depends on the
-// handle's file position, which a read with an offset moves.
-class Win32ScratchFile final : public ScratchFile {
- public:
-  explicit Win32ScratchFile(HANDLE handle) : file_(handle) {}
-
-  bool Append(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const auto chunk =
-          static_cast<DWORD>(std::min(static_cast<std::int64_t>(size), most_bytes_per_read));
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(end_);
-      at.OffsetHigh = static_cast<DWORD>(end_ >> 32);
-      DWORD written = 0;
-      if (!WriteFile(file_.get(), bytes, chunk, &written, &at) || written == 0)
-        return false;
-      bytes += written;
-      size -= written;
-      end_ += written;
-    }
-    return true;
-  }
-
-  bool Read(std::int64_t offset, char* bytes, std::size_t size) override {
-    const auto wanted = static_cast<std::int64_t>(size);
-    return ReadAt(file_.get(), offset, bytes, wanted) == wanted;
-  }
-
- private:
-  FileHandle file_;
-  std::int64_t end_ = 0;
-};
-
-std::unique_ptr<ScratchFile> CreateScratch(const std::string& near_path) {
-  std::unique_ptr<ScratchFile> file;
-  MakeUnderFreshName(near_path, [&](const std::string& name) {
-    HANDLE handle =
-        CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
-    file = std::make_unique<Win32ScratchFile>(handle);
-    return NameAttempt::made;
-  });
+FileHandle OpenForReading(const std::string& path, std::int64_t& size) {
+  FileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER bytes;
+  if (!file.valid() || !GetFileSizeEx(file.get(), &bytes))
+    return FileHandle();
+  size = bytes.QuadPart;
   return file;
 }
 
-class Win32Input final : public InputFile {
- public:
-  Win32Input(FileHandle file, std::int64_t size) : file_(std::move(file)), size_(size) {}
-
-  std::int64_t Size() const override { return size_; }
-  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
-    return ReadAt(file_.get(), offset, bytes, size);
-  }
-
- private:
-  FileHandle file_;
-  const std::int64_t size_;
-};
-
-// Others may only read meanwhile, so a file that another program is writing is refused
-// rather than read half-written.
-std::unique_ptr<Win32Input> Open(const std::string& path) {
-  if (path.empty())
-    return nullptr;
-  FileHandle file(OpenForReading(path));
-  if (!file.valid())
-    return nullptr;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0)
-    return nullptr;
-  return std::make_unique<Win32Input>(std::move(file), size.QuadPart);
+// A read with an offset moves the handle's file position all the same; nothing uses it.
+std::int64_t ReadAt(HANDLE file, std::int64_t offset, char* bytes, std::int64_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  if (ReadFile(file, bytes, Ask(count), &got, &at))
+    return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-class Win32FileAccess final : public FileAccess {
- public:
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return Open(path); }
+std::int64_t WriteAt(HANDLE file, std::int64_t offset, const char* bytes, std::size_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD written = 0;
+  return WriteFile(file, bytes, Ask(count), &written, &at) ? written : -1;
+}
 
-  ByteBuffer ReadWholeFile(const std::string& path) override {
-    std::unique_ptr<Win32Input> input = Open(path);
-    return input ? ReadWhole(*input) : ByteBuffer();
-  }
-
-  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path) override {
-    std::unique_ptr<TemporaryFile> file = CreateTemporaryFile(path);
-    return file ? std::make_unique<TemporaryOutput>(std::move(file)) : nullptr;
-  }
-
-  std::unique_ptr<ScratchFile> CreateScratchFile(const std::string& near_path) override {
-    return CreateScratch(near_path);
-  }
-
-  std::uint32_t TickCount() override { return GetTickCount(); }
-};
-
-}  // namespace
+// Shared with no one while it is open, and deleted by the system when its one handle closes.
+FileHandle CreateScratchHandle(const std::string& near_path) {
+  std::string name;
+  return CreateNew(near_path, GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name);
+}
 
 std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& output) {
   std::vector<char> rename = RenameOnto(output);
   if (rename.empty())
     return nullptr;
-  std::unique_ptr<TemporaryFile> file;
-  MakeUnderFreshName(output, [&](const std::string& name) {
-    // Sharing no delete: nobody can remove or rename it meanwhile.
-    HANDLE handle = CreateFileW(SystemPath(name).c_str(), GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-      return GetLastError() == ERROR_FILE_EXISTS ? NameAttempt::taken : NameAttempt::failed;
-    if (!Win32TemporaryFile::DeleteOnClose(handle, true)) {
-      CloseHandle(handle);
-      DeleteFileW(SystemPath(name).c_str());
-      return NameAttempt::failed;
-    }
-    file = std::make_unique<Win32TemporaryFile>(handle, name, output, std::move(rename));
-    return NameAttempt::made;
-  });
-  return file;
+  std::string name;
+  // Sharing no delete: nobody can remove or rename it meanwhile.
+  FileHandle file = CreateNew(output, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              FILE_ATTRIBUTE_NORMAL, name);
+  if (!file.valid())
+    return nullptr;
+  if (!Win32TemporaryFile::DeleteOnClose(file.get(), true)) {
+    file.Close();
+    DeleteFileW(SystemPath(name).c_str());
+    return nullptr;
+  }
+  return std::make_unique<Win32TemporaryFile>(std::move(file), name, output, std::move(rename));
+}
+
+std::uint32_t SystemTickCount() {
+  return GetTickCount();
 }
 
 std::uint64_t TemporaryNameSeed() {
   return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
-}
-
-FileAccess& SystemFileAccess() {
-  static Win32FileAccess access;
-  return access;
 }
