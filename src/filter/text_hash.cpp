@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/mix64.h"
+
 #if !defined(__SIZEOF_INT128__) && defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -57,13 +59,6 @@ std::uint64_t ShortPiece(const char* bytes, std::size_t count) {
   return byte(0) | byte(count / 2) << 8 | byte(count - 1) << 16;
 }
 
-// SplitMix64's finaliser: every bit of the result depends on every bit of x.
-std::uint64_t Mix(std::uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-  return x ^ (x >> 31);
-}
-
 std::atomic<std::uint64_t> fixed_key{prime};
 std::atomic<std::uint64_t> keys_drawn{0};
 
@@ -76,9 +71,9 @@ std::uint64_t DrawKey() {
   const int on_stack = 0;
   const auto clock =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::uint64_t places = Mix(reinterpret_cast<std::uintptr_t>(&on_stack)) ^
+  const std::uint64_t places = Mix64(reinterpret_cast<std::uintptr_t>(&on_stack)) ^
                                reinterpret_cast<std::uintptr_t>(&keys_drawn);
-  return Mix(clock ^ Mix(places + keys_drawn.fetch_add(1))) % prime;
+  return Mix64(clock ^ Mix64(places + keys_drawn.fetch_add(1))) % prime;
 }
 
 }  // namespace
