@@ -66,9 +66,9 @@ class SlabPool {
 };
 
 // Made once and kept to the end of the process, like the buckets' arrays in its slabs.
-SlabPool& Pool() {
-  static SlabPool* const pool = new SlabPool;
-  return *pool;
+SlabPool& SharedSlabs() {
+  static SlabPool* const slabs = new SlabPool;
+  return *slabs;
 }
 
 std::size_t SlotBytes(std::int32_t capacity) {
@@ -99,16 +99,16 @@ std::int32_t SharedRoomFor(std::int32_t capacity) {
 }
 
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
-  void* memory = slots == 1 ? new char[slab_header + SlotBytes(capacity)] : Pool().Take();
+  void* memory = slots == 1 ? new char[slab_header + SlotBytes(capacity)] : SharedSlabs().Take();
   return new (memory) Slab(capacity, slots);
 }
 
-void MarkDone(Slab* slab, std::int32_t slots) {
+void ReleaseSlots(Slab* slab, std::int32_t slots) {
   if (slab->done.fetch_add(slots) + slots == slab->slots) {
     const bool shared = slab->slots > 1;
     slab->~Slab();
     if (shared)
-      Pool().Give(slab);
+      SharedSlabs().Give(slab);
     else
       delete[] reinterpret_cast<char*>(slab);
   }
@@ -123,7 +123,7 @@ char* Slot(Slab* slab, std::int32_t index) {
 BucketArena::~BucketArena() {
   for (Slab* slab : open_slabs_) {
     if (slab != nullptr)
-      MarkDone(slab, slab->slots - slab->handed_out);
+      ReleaseSlots(slab, slab->slots - slab->handed_out);
   }
 }
 
@@ -162,5 +162,5 @@ bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capaci
 
 void ReleaseBucketArray(void* array) {
   if (array != nullptr)
-    MarkDone(*(reinterpret_cast<Slab**>(array) - 1), 1);
+    ReleaseSlots(*(reinterpret_cast<Slab**>(array) - 1), 1);
 }
