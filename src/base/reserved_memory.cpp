@@ -51,7 +51,7 @@ ReservedMemory::~ReservedMemory() {
   Release();
 }
 
-void ReservedMemory::Commit(std::size_t bytes, bool whole_steps) {
+void ReservedMemory::CommitPages(std::size_t bytes, bool whole_steps) {
   assert(bytes <= room_);
   // Up to a step's boundary in the address space, so that each large page is committed
   // whole or not at all; the last growth stops at a unit's.

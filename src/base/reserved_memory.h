@@ -30,7 +30,7 @@ class ReservedMemory {
   // `commit_step` at least, so that growth costs few system calls.
   void Grow(std::size_t bytes) {
     if (bytes > committed_)
-      Commit(bytes, true);
+      CommitPages(bytes, true);
   }
 
   // The same for the block's last growth: memory comes no further than the unit that
@@ -38,13 +38,13 @@ class ReservedMemory {
   // whole.
   void GrowToFinalSize(std::size_t bytes) {
     if (bytes > committed_)
-      Commit(bytes, false);
+      CommitPages(bytes, false);
   }
 
   static constexpr std::size_t commit_step = 2 << 20;
 
  private:
-  void Commit(std::size_t bytes, bool whole_steps);
+  void CommitPages(std::size_t bytes, bool whole_steps);
   void Release();
 
   // The system's part, one file per system. Reserve returns null when refused.
