@@ -29,11 +29,11 @@ namespace {
 constexpr std::size_t slab_bytes = 64 * 1024;
 constexpr std::size_t slab_header = (sizeof(Slab) + 15) / 16 * 16;
 
-// Shared slabs are all one size, so a freed one serves any capacity next. They come
-// from the system 4 MiB at a time and are never given back: a pass releases and takes
-// hundreds of thousands of them, and each heap call for a block that size takes the
-// heap's lock and searches its free blocks. Taking and giving back here take a lock
-// that is held for a few instructions.
+// Shared slabs are all one size, so a freed one serves any capacity next. They come from
+// the system 4 MiB at a time and are never given back: a pass releases and takes hundreds
+// of thousands of them, and each heap call for that size takes the heap's lock and
+// searches its free list. Taking and giving back here take a lock that is held for a few
+// instructions.
 class SlabPool {
  public:
   void* Take() {
@@ -45,8 +45,8 @@ class SlabPool {
     }
     if (fresh_left_ == 0) {
       // Large pages where the system has them: the buckets are read at random.
-      fresh_ = static_cast<char*>(NewLargePageBlock(slabs_per_block * slab_bytes));
-      fresh_left_ = slabs_per_block;
+      fresh_ = static_cast<char*>(NewLargePageRegion(slabs_per_region * slab_bytes));
+      fresh_left_ = slabs_per_region;
     }
     --fresh_left_;
     return fresh_ + fresh_left_ * slab_bytes;
@@ -58,10 +58,10 @@ class SlabPool {
   }
 
  private:
-  static constexpr std::size_t slabs_per_block = 64;
+  static constexpr std::size_t slabs_per_region = 64;
   std::mutex mutex_;
   std::vector<void*> free_;
-  char* fresh_ = nullptr;  // the block that slabs never handed out are cut from
+  char* fresh_ = nullptr;  // the region that slabs never handed out are cut from
   std::size_t fresh_left_ = 0;
 };
 
