@@ -29,17 +29,17 @@ void EndProgram(std::int32_t exit_code) {
 
   // 1. A running job is not waited for (launch/job_launch.h says why): its output appears
   // only whole, in one move, so ending it at any point leaves the output's name as it was
-  // or complete. It still uses the window object as its host and the tables, so it keeps
+  // or complete. It still uses the window object as its host and the globals, so it keeps
   // both to the end. Only its commit, once under way, ends first (step 5).
-  const bool job_holds_tables = JobHoldsTables();
+  const bool job_holds_globals = JobHoldsGlobals();
 
   // 2. The window object, unless a job still running uses it as its host. No handler of
   // it is running: the window's destruction only ended the message loop.
-  if (!job_holds_tables)
+  if (!job_holds_globals)
     main_window.reset();
 
-  // 3. The clean-up, which frees the tables.
-  if (!job_holds_tables && exit_cleanup != nullptr) {
+  // 3. The clean-up, which frees the globals.
+  if (!job_holds_globals && exit_cleanup != nullptr) {
     const ExitCleanupRoutine routine = exit_cleanup;
     exit_cleanup = nullptr;
     routine();
@@ -55,7 +55,7 @@ void EndProgram(std::int32_t exit_code) {
   // 6. Ends every thread too. ExitProcess ends the other threads first and then lets the
   // libraries clean up, which deadlocks when a job's thread was ended holding a lock they
   // take (the heap's, the C runtime's); with a job running, the end skips that step.
-  if (job_holds_tables)
+  if (job_holds_globals)
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
   ExitProcess(static_cast<UINT>(exit_code));
 }

@@ -1,4 +1,4 @@
-// The process-wide tables' lifetime: created once at start-up and by the main window's
+// The globals' lifetime: created once at start-up and by the main window's
 // creation, freed once by the exit clean-up. Main thread only.
 #pragma once
 
@@ -9,5 +9,5 @@ void AllocateGlobals();
 
 // Frees InputPath, the line list, the bucket table's arrays, the checksum table and
 // text_cipher, in that order. Registered at start-up and run by the end sequence, at
-// most once, and never while a job uses the tables.
+// most once, and never while a job uses the globals.
 void ExitCleanup();

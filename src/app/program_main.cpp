@@ -45,7 +45,7 @@ int ProgramMain() {
   if (!MainWindow::RegisterWindowClass(instance))
     FatalError(texts::window_failed);
 
-  // 2. The tables the window's creation and every job expect in place.
+  // 2. The globals the window's creation and every job expect in place.
   AllocateGlobals();
 
   // 3. What the program frees at its end, unless a job still holds it then.

@@ -1,5 +1,5 @@
 // The program's spine on the main thread, which is also the window's thread: prepares
-// the process, creates the tables, opens the main window and runs the message loop.
+// the process, creates the globals, opens the main window and runs the message loop.
 #pragma once
 
 #include <memory>

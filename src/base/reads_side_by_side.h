@@ -1,7 +1,8 @@
 // One large read as pieces that the pool's workers read side by side. A read from the
 // system's cache is a copy, which one thread does at a fraction of the memory's speed:
-// the job in partitions reads its file twice and its scratch file once, and each read
-// waited on one thread while the others had nothing to do.
+// the job in partitions reads its file twice or more (once more after each start under
+// another rule) and its scratch file once, and each read waited on one thread while the
+// others had nothing to do.
 #pragma once
 
 #include <algorithm>

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <new>
 #include <utility>
+
+#include "base/needed_buffer.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ constexpr std::size_t room_unit = 64 << 10;
 
 std::size_t RoundUp(std::size_t value, std::size_t unit) {
   return (value + unit - 1) / unit * unit;
-}
-
-// As a failed `new`: the new handler may free memory and let the attempt go again; the
-// program's own handler ends the program instead.
-template <typename Attempt>
-void UntilGiven(Attempt attempt) {
-  while (!attempt()) {
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr)
-      throw std::bad_alloc();
-    handler();
-  }
 }
 
 }  // namespace
@@ -62,7 +51,7 @@ ReservedMemory::~ReservedMemory() {
   Release();
 }
 
-void ReservedMemory::Commit(std::size_t bytes, bool whole_steps) {
+void ReservedMemory::CommitPages(std::size_t bytes, bool whole_steps) {
   assert(bytes <= room_);
   // Up to a step's boundary in the address space, so that each large page is committed
   // whole or not at all; the last growth stops at a unit's.

@@ -1,15 +1,15 @@
-// A block whose address room is reserved up front for the most it can ever hold, while
-// memory is taken from the system only as the block grows: a list whose length is not
+// A region whose address room is reserved up front for the most it can ever hold, while
+// memory is taken from the system only as the region grows: a list whose length is not
 // known beforehand can then be written in place, never moved, and costs what it holds.
 // Windows would otherwise charge a large allocation whole against the page file.
 //
-// Memory committed by Grow reads as zero at first, on every system. A block read at random
-// may be advised for large pages (PreferLargePages) before it first grows; the large page
-// that holds its end is then resident whole, unless GrowToFinalSize stopped short of it.
-// One thread grows the block; Grow never moves or touches the bytes before, so other
-// threads may read those meanwhile. When the system refuses the room or its memory, the
-// block does what a failed `new` does: it calls the installed new handler and tries
-// again, or throws std::bad_alloc when there is none.
+// Memory committed by Grow reads as zero at first, on every system. A region read at
+// random may be advised for large pages (PreferLargePages) before it first grows; the
+// large page that holds its end is then resident whole, unless GrowToFinalSize stopped
+// short of it. One thread grows the region; Grow never moves or touches the bytes before,
+// so other threads may read those meanwhile. When the system refuses the room or its
+// memory, the region does what a failed `new` does: it calls the installed new handler
+// and tries again, or throws std::bad_alloc when there is none.
 #pragma once
 
 #include <cstddef>
@@ -30,21 +30,21 @@ class ReservedMemory {
   // `commit_step` at least, so that growth costs few system calls.
   void Grow(std::size_t bytes) {
     if (bytes > committed_)
-      Commit(bytes, true);
+      CommitPages(bytes, true);
   }
 
-  // The same for the block's last growth: memory comes no further than the unit that
-  // holds the end of `bytes`, so that a large page the block will not fill is not made
+  // The same for the region's last growth: memory comes no further than the unit that
+  // holds the end of `bytes`, so that a large page the region will not fill is not made
   // whole.
   void GrowToFinalSize(std::size_t bytes) {
     if (bytes > committed_)
-      Commit(bytes, false);
+      CommitPages(bytes, false);
   }
 
   static constexpr std::size_t commit_step = 2 << 20;
 
  private:
-  void Commit(std::size_t bytes, bool whole_steps);
+  void CommitPages(std::size_t bytes, bool whole_steps);
   void Release();
 
   // The system's part, one file per system. Reserve returns null when refused.

@@ -101,7 +101,7 @@ class BucketLookup {
   static std::uint16_t Tag(BucketKey key) {
     return static_cast<std::uint16_t>(key & ~position_mask);
   }
-  // The top bits of a product, scaled to the table: the tables' sizes are no powers of
+  // The top bits of a product, scaled to the table: not every table's size is a power of
   // two.
   static std::uint32_t HomeSlot(BucketKey key, std::uint32_t size) {
     return static_cast<std::uint32_t>((std::uint64_t{key * 0x9E3779B1u} * size) >> 32);

@@ -29,11 +29,11 @@ namespace {
 constexpr std::size_t slab_bytes = 64 * 1024;
 constexpr std::size_t slab_header = (sizeof(Slab) + 15) / 16 * 16;
 
-// Shared slabs are all one size, so a freed one serves any capacity next. They come
-// from the system 4 MiB at a time and are never given back: a pass releases and takes
-// hundreds of thousands of them, and each heap call for a block that size takes the
-// heap's lock and searches its free blocks. Taking and giving back here take a lock
-// that is held for a few instructions.
+// Shared slabs are all one size, so a freed one serves any capacity next. They come from
+// the system 4 MiB at a time and are never given back: a pass releases and takes hundreds
+// of thousands of them, and each heap call for that size takes the heap's lock and
+// searches its free list. Taking and giving back here take a lock that is held for a few
+// instructions.
 class SlabPool {
  public:
   void* Take() {
@@ -45,8 +45,8 @@ class SlabPool {
     }
     if (fresh_left_ == 0) {
       // Large pages where the system has them: the buckets are read at random.
-      fresh_ = static_cast<char*>(NewLargePageBlock(slabs_per_block * slab_bytes));
-      fresh_left_ = slabs_per_block;
+      fresh_ = static_cast<char*>(NewLargePageRegion(slabs_per_region * slab_bytes));
+      fresh_left_ = slabs_per_region;
     }
     --fresh_left_;
     return fresh_ + fresh_left_ * slab_bytes;
@@ -58,17 +58,17 @@ class SlabPool {
   }
 
  private:
-  static constexpr std::size_t slabs_per_block = 64;
+  static constexpr std::size_t slabs_per_region = 64;
   std::mutex mutex_;
   std::vector<void*> free_;
-  char* fresh_ = nullptr;  // the block that slabs never handed out are cut from
+  char* fresh_ = nullptr;  // the region that slabs never handed out are cut from
   std::size_t fresh_left_ = 0;
 };
 
 // Made once and kept to the end of the process, like the buckets' arrays in its slabs.
-SlabPool& Pool() {
-  static SlabPool* const pool = new SlabPool;
-  return *pool;
+SlabPool& SharedSlabs() {
+  static SlabPool* const slabs = new SlabPool;
+  return *slabs;
 }
 
 std::size_t SlotBytes(std::int32_t capacity) {
@@ -99,16 +99,16 @@ std::int32_t SharedRoomFor(std::int32_t capacity) {
 }
 
 Slab* NewSlab(std::int32_t capacity, std::int32_t slots) {
-  void* memory = slots == 1 ? new char[slab_header + SlotBytes(capacity)] : Pool().Take();
+  void* memory = slots == 1 ? new char[slab_header + SlotBytes(capacity)] : SharedSlabs().Take();
   return new (memory) Slab(capacity, slots);
 }
 
-void MarkDone(Slab* slab, std::int32_t slots) {
+void ReleaseSlots(Slab* slab, std::int32_t slots) {
   if (slab->done.fetch_add(slots) + slots == slab->slots) {
     const bool shared = slab->slots > 1;
     slab->~Slab();
     if (shared)
-      Pool().Give(slab);
+      SharedSlabs().Give(slab);
     else
       delete[] reinterpret_cast<char*>(slab);
   }
@@ -123,7 +123,7 @@ char* Slot(Slab* slab, std::int32_t index) {
 BucketArena::~BucketArena() {
   for (Slab* slab : open_slabs_) {
     if (slab != nullptr)
-      MarkDone(slab, slab->slots - slab->handed_out);
+      ReleaseSlots(slab, slab->slots - slab->handed_out);
   }
 }
 
@@ -162,5 +162,5 @@ bool GrowInPlace(void* array, std::int32_t old_capacity, std::int32_t new_capaci
 
 void ReleaseBucketArray(void* array) {
   if (array != nullptr)
-    MarkDone(*(reinterpret_cast<Slab**>(array) - 1), 1);
+    ReleaseSlots(*(reinterpret_cast<Slab**>(array) - 1), 1);
 }

@@ -4,7 +4,7 @@
 // own, which goes back to the heap.
 //
 // Why not the heap for each array, or for each slab: a pass grows its 131072 arrays in
-// lockstep, so each growth step leaves tens of thousands of freed blocks of the previous
+// lockstep, so each growth step leaves tens of thousands of freed arrays of the previous
 // size behind. A heap that walks its free lists in order (Wine's does) then spends
 // minutes skipping them, and every thread of the pass waits for the heap's lock.
 //

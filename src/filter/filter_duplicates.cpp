@@ -18,13 +18,13 @@
 namespace {
 
 // A line's fate depends only on the earlier lines of its own bucket. So the pass takes
-// the lines a chunk at a time, sorts each chunk by groups of neighbouring buckets
-// (keeping input order within a group), and lets the workers take whole groups: each
-// bucket is then written by one thread only, its lines come in input order, and its
-// arrays stay in cache while its lines are decided, instead of one cache miss after
-// another for a bucket picked at random by every line.
-constexpr int group_shift = 4;  // groups of 16 neighbouring buckets
-constexpr std::int32_t group_count = bucket_count >> group_shift;
+// the lines a chunk at a time, sorts each chunk by bucket groups, runs of neighbouring
+// buckets (keeping input order within one), and lets the workers take whole bucket
+// groups: each bucket is then written by one thread only, its lines come in input order,
+// and its arrays stay in cache while its lines are decided, instead of one cache miss
+// after another for a bucket picked at random by every line.
+constexpr int bucket_group_shift = 4;  // 16 neighbouring buckets a group
+constexpr std::int32_t bucket_group_count = bucket_count >> bucket_group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 
@@ -42,11 +42,11 @@ std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
 
 // Lines per chunk: the chunk's scratch is 13 bytes a line (its checksums, the sorted
 // entries, their decisions), so it is kept to a fraction of the list, but large enough
-// that a group's buckets are fetched from memory once for many lines. An eighth of the
-// list rather than a sixteenth took 0.89 times as long on 10M lines and 0.94 on 160M, for
-// 0.06 times the file more at the peak; up to 32M lines rather than 16M, 0.94 on 260M. A
-// multiple of mark_group_lines unless one chunk holds every line, so that every chunk
-// starts on a mark group (see MarkPiece).
+// that a bucket group's buckets are fetched from memory once for many lines. An eighth of
+// the list rather than a sixteenth took 0.89 times as long on 10M lines and 0.94 on 160M,
+// for 0.06 times the file more at the peak; up to 32M lines rather than 16M, 0.94 on
+// 260M. A multiple of mark_group_lines unless one chunk holds every line, so that every
+// chunk starts on a mark group (see MarkPiece).
 std::int64_t ChunkLines(std::int64_t n) {
   constexpr std::int64_t smallest = smallest_chunk_lines, largest = 1 << 25;
   if (n <= 2 * smallest)
@@ -54,20 +54,20 @@ std::int64_t ChunkLines(std::int64_t n) {
   return std::min(largest, std::max(smallest, RoundedUpToMarkGroups(n / 8)));
 }
 
-// The groups in the order the workers take them: the taken count's bits reversed, so
-// that groups decided at the same time are far apart. Neighbouring groups share cache
+// The bucket groups in the order the workers take them: the taken count's bits reversed,
+// so that those decided at the same time are far apart. Neighbouring ones share cache
 // lines of the bucket table's counts and array pointers, which each of them writes.
-inline std::int32_t SpreadGroup(std::int32_t taken) {
-  constexpr int group_bits = 16 - group_shift;
-  static_assert(group_count == 1 << group_bits, "every group is taken once");
+inline std::int32_t SpreadBucketGroup(std::int32_t taken) {
+  constexpr int bucket_group_bits = 16 - bucket_group_shift;
+  static_assert(bucket_group_count == 1 << bucket_group_bits, "each is taken once");
   std::int32_t g = 0;
-  for (int bit = 0; bit < group_bits; ++bit)
-    g |= ((taken >> bit) & 1) << (group_bits - 1 - bit);
+  for (int bit = 0; bit < bucket_group_bits; ++bit)
+    g |= ((taken >> bit) & 1) << (bucket_group_bits - 1 - bit);
   return g;
 }
 
-inline std::int32_t GroupOf(std::int32_t bucket) {
-  return BucketIndex(bucket) >> group_shift;
+inline std::int32_t BucketGroupOf(std::int32_t bucket) {
+  return BucketIndex(bucket) >> bucket_group_shift;
 }
 
 struct Entry {
@@ -75,13 +75,13 @@ struct Entry {
   TableLine line;  // 1-based
 };
 
-// The lines of a group, decided in input order with a look-ahead: a line's bucket is
-// searched for its checksum some lines before the line is decided, and where an entry
+// The lines of a bucket group, decided in input order with a look-ahead: a line's bucket
+// is searched for its checksum some lines before the line is decided, and where an entry
 // matches (most likely the line's earlier copy) both texts are fetched early, since
-// comparing them costs several cache misses. The decision looks the checksum up again,
-// in the bucket's arrays or table, which are in the worker's cache by then, and so also
+// comparing them costs several cache misses. The decision looks the checksum up again, in
+// the bucket's arrays or table, which are in the worker's cache by then, and so also
 // finds the entries added since.
-class GroupDecider {
+class BucketGroupDecider {
  public:
   // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
   static constexpr std::int32_t look_ahead_lines = 32;  // a power of two: the ring's mask
@@ -93,8 +93,8 @@ class GroupDecider {
   // Lines ahead whose bucket's first look is fetched, so that their search finds it there.
   static constexpr std::int32_t bucket_prefetch_lines = 2 * look_ahead_lines;
 
-  GroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, BucketLookup& lookup,
-               BucketArena& arena, const Entry* entries, std::int32_t begin, std::int32_t end)
+  BucketGroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, BucketLookup& lookup,
+                     BucketArena& arena, const Entry* entries, std::int32_t begin, std::int32_t end)
       : lines_(lines),
         crowded_(crowded),
         lookup_(lookup),
@@ -126,7 +126,7 @@ class GroupDecider {
     BucketKey key = 0;       // of its checksum
     std::int32_t index = 0;  // of the bucket
     // The first entry with the checksum when searched, or -1, as for lines past the
-    // group's end, which are never searched.
+    // bucket group's end, which are never searched.
     std::int32_t matched = -1;
     // Where a scan goes on: no entry before it has the checksum.
     std::int32_t resume = 0;
@@ -228,32 +228,33 @@ class GroupDecider {
 // One pass, a chunk of lines at a time; each phase is one pool.Run, whose return hands
 // everything written in it over to the next phase:
 //
-//   phase         run by                       reads                 writes
-//   HashPiece     each worker, its piece       line texts            its lines' per_line_
-//                                                                    (their checksums), its
-//                                                                    row of group_counts_
-//   PlaceGroups   the job's thread             group_counts_         group_counts_ (now the
-//                                                                    places), group_begins_
-//   SortPiece     each worker, its piece       its lines' per_line_, entries_ at its places,
-//                                              its row               its lines' per_line_
-//                                                                    (now their places)
-//   DecideGroups  each worker, whole groups    entries_, its groups' its groups' buckets and
-//                 taken from next_group_       buckets, line texts   crowded indexes, its
-//                                                                    arenas, kept_entries_ of
-//                                                                    its groups
-//   MarkPiece     each worker, its piece       its lines' per_line_, its piece's kept bits
-//                                              kept_entries_
+//   phase               run by                  reads                 writes
+//   HashPiece           each worker, its piece  line texts            its lines' per_line_ (their
+//                                                                     checksums), its row of
+//                                                                     bucket_group_counts_
+//   PlaceBucketGroups   the job's thread        bucket_group_counts_  bucket_group_counts_ (now
+//                                                                     the places),
+//                                                                     bucket_group_begins_
+//   SortPiece           each worker, its piece  its lines' per_line_, entries_ at its places,
+//                                               its row               its lines' per_line_ (now
+//                                                                     their places)
+//   DecideBucketGroups  each worker, whole      entries_, its bucket  its bucket groups' buckets
+//                       bucket groups taken     groups' buckets,      and crowded indexes, its
+//                       from next_bucket_group_ line texts            arenas, kept_entries_ of
+//                                                                     its bucket groups
+//   MarkPiece           each worker, its piece  its lines' per_line_, its piece's kept bits
+//                                               kept_entries_
 //
 // No two workers write one place in a phase: the pieces and the places are disjoint, a
-// group (and so its buckets and entries) is taken by one worker, and a piece begins on a
-// mark group, so its kept bits are whole units of their own. Which worker owns a bucket
-// changes from chunk to chunk; the end of each pool.Run orders one owner's writes before
-// the next one's reads.
+// bucket group (and so its buckets and entries) is taken by one worker, and a piece
+// begins on a mark group, so its kept bits are whole units of their own. Which worker
+// owns a bucket changes from chunk to chunk; the end of each pool.Run orders one owner's
+// writes before the next one's reads.
 //
-// Why the decisions go by entry and back by piece: a group's lines lie all over the chunk,
-// so marking each kept line's bit where it decides it misses the cache once a line. The
-// decisions are written in the entries' order instead, and each piece takes its own back
-// in its lines' order from the places the sort gave them.
+// Why the decisions go by entry and back by piece: a bucket group's lines lie all over
+// the chunk, so marking each kept line's bit where it decides it misses the cache once a
+// line. The decisions are written in the entries' order instead, and each piece takes its
+// own back in its lines' order from the places the sort gave them.
 }  // namespace
 
 class FilterPass {
@@ -267,9 +268,9 @@ class FilterPass {
         chunk_lines_(chunk_lines),
         per_line_(new std::uint32_t[chunk_lines_]),
         entries_(new Entry[chunk_lines_]),
-        group_counts_(static_cast<std::size_t>(workers_) * group_count),
+        bucket_group_counts_(static_cast<std::size_t>(workers_) * bucket_group_count),
         kept_entries_(new std::uint8_t[chunk_lines_]),
-        group_begins_(group_count + 1),
+        bucket_group_begins_(bucket_group_count + 1),
         kept_bits_(kept_bits),
         arenas_(workers_),
         table_arenas_(workers_),
@@ -293,10 +294,10 @@ class FilterPass {
   // The lines [first, end), at most a chunk, all of them split, after every line before.
   void DecideChunk(std::int64_t first, std::int64_t end) {
     pool_.Run([&](std::int32_t w) { HashPiece(w, first, end); });
-    PlaceGroups();
+    PlaceBucketGroups();
     pool_.Run([&](std::int32_t w) { SortPiece(w, first, end); });
-    next_group_.store(0);
-    pool_.Run([&](std::int32_t w) { DecideGroups(w); });
+    next_bucket_group_.store(0);
+    pool_.Run([&](std::int32_t w) { DecideBucketGroups(w); });
     pool_.Run([&](std::int32_t w) { MarkPiece(w, first, end); });
   }
 
@@ -307,74 +308,77 @@ class FilterPass {
     return std::min(end, first + PieceBegin(mark_groups, workers_, w) * mark_group_lines);
   }
 
-  // Each line of the worker's piece is hashed, once, and counted in its group. An empty
-  // line, which is not decided, has the checksum 0, as no bytes do.
+  // Each line of the worker's piece is hashed, once, and counted in its bucket group. An
+  // empty line, which is not decided, has the checksum 0, as no bytes do.
   void HashPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
-    std::int32_t* counts = &group_counts_[static_cast<std::size_t>(w) * group_count];
-    std::fill_n(counts, group_count, 0);
+    std::int32_t* counts = &bucket_group_counts_[static_cast<std::size_t>(w) * bucket_group_count];
+    std::fill_n(counts, bucket_group_count, 0);
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
       const std::string_view line = lines_.Line(t + 1);
       const std::uint32_t checksum = LineChecksum(line.data(), line.size());
       per_line_[t - first] = checksum;
       if (!line.empty())
-        ++counts[GroupOf(FilterBucket(checksum))];
+        ++counts[BucketGroupOf(FilterBucket(checksum))];
     }
   }
 
-  // Whether line t of the chunk that begins at `first` is decided: only a line with the
-  // checksum 0 needs its length looked at.
-  bool Decided(std::int64_t t, std::int64_t first) const {
+  // Whether line t of the chunk that begins at `first` is not empty, and so decided: only
+  // a line with the checksum 0 needs its length looked at.
+  bool NonEmpty(std::int64_t t, std::int64_t first) const {
     return per_line_[t - first] != 0 || !lines_.Line(t + 1).empty();
   }
 
-  // Where each worker's lines of each group go: groups in order, and within a group the
-  // workers' pieces in order, so that every group's lines keep their input order.
-  void PlaceGroups() {
+  // Where each worker's lines of each bucket group go: bucket groups in order, and within
+  // one the workers' pieces in order, so that every bucket group's lines keep their input
+  // order.
+  void PlaceBucketGroups() {
     std::int32_t place = 0;
-    for (std::int32_t g = 0; g < group_count; ++g) {
-      group_begins_[g] = place;
+    for (std::int32_t g = 0; g < bucket_group_count; ++g) {
+      bucket_group_begins_[g] = place;
       for (std::int32_t w = 0; w < workers_; ++w) {
-        std::int32_t& count = group_counts_[static_cast<std::size_t>(w) * group_count + g];
+        std::int32_t& count =
+            bucket_group_counts_[static_cast<std::size_t>(w) * bucket_group_count + g];
         const std::int32_t lines = count;
         count = place;
         place += lines;
       }
     }
-    group_begins_[group_count] = place;
+    bucket_group_begins_[bucket_group_count] = place;
   }
 
-  // Each line of the piece goes to its group's next place, which it keeps in place of its
-  // checksum for MarkPiece; an empty line gets no place.
+  // Each line of the piece goes to its bucket group's next place, which it keeps in place
+  // of its checksum for MarkPiece; an empty line gets no place.
   void SortPiece(std::int32_t w, std::int64_t first, std::int64_t end) {
-    std::int32_t* places = &group_counts_[static_cast<std::size_t>(w) * group_count];
+    std::int32_t* places = &bucket_group_counts_[static_cast<std::size_t>(w) * bucket_group_count];
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
       std::uint32_t& slot = per_line_[t - first];
-      if (!Decided(t, first)) {
+      if (!NonEmpty(t, first)) {
         slot = no_place;
         continue;
       }
       const std::uint32_t checksum = slot;
-      const std::int32_t place = places[GroupOf(FilterBucket(checksum))]++;
+      const std::int32_t place = places[BucketGroupOf(FilterBucket(checksum))]++;
       entries_[place] = {checksum, static_cast<TableLine>(t + 1)};
       slot = static_cast<std::uint32_t>(place);
     }
   }
 
-  // The worker takes groups until none is left and decides their lines in input order.
-  void DecideGroups(std::int32_t w) {
+  // The worker takes bucket groups until none is left and decides their lines in input
+  // order.
+  void DecideBucketGroups(std::int32_t w) {
     BucketArena& arena = arenas_[w];
     BucketArena& table_arena = table_arenas_[w];
     for (;;) {
-      const std::int32_t taken = next_group_.fetch_add(1);
-      if (taken >= group_count)
+      const std::int32_t taken = next_bucket_group_.fetch_add(1);
+      if (taken >= bucket_group_count)
         return;
-      const std::int32_t g = SpreadGroup(taken);
-      const std::int32_t end = group_begins_[g + 1];
-      GroupDecider decider(lines_, crowded_, lookup_, table_arena, entries_.get(), group_begins_[g],
-                           end);
-      for (std::int32_t e = group_begins_[g]; e < end; ++e) {
+      const std::int32_t g = SpreadBucketGroup(taken);
+      const std::int32_t end = bucket_group_begins_[g + 1];
+      BucketGroupDecider decider(lines_, crowded_, lookup_, table_arena, entries_.get(),
+                                 bucket_group_begins_[g], end);
+      for (std::int32_t e = bucket_group_begins_[g]; e < end; ++e) {
         const bool repeats = decider.Repeats(e);
         kept_entries_[e] = repeats ? 0 : 1;
         if (repeats)
@@ -413,10 +417,10 @@ class FilterPass {
   const std::int64_t chunk_lines_;
   // Each of the chunk's lines' checksum, then its entry's place.
   std::unique_ptr<std::uint32_t[]> per_line_;
-  std::unique_ptr<Entry[]> entries_;              // the chunk's lines sorted by group
-  std::vector<std::int32_t> group_counts_;        // per worker and group
-  std::unique_ptr<std::uint8_t[]> kept_entries_;  // 1 where the entry's line is kept
-  std::vector<std::int32_t> group_begins_;
+  std::unique_ptr<Entry[]> entries_;               // the chunk's lines sorted by bucket group
+  std::vector<std::int32_t> bucket_group_counts_;  // per worker and bucket group
+  std::unique_ptr<std::uint8_t[]> kept_entries_;   // 1 where the entry's line is kept
+  std::vector<std::int32_t> bucket_group_begins_;
   std::uint64_t* const kept_bits_;
   std::vector<BucketArena> arenas_;
   // The lookup tables' slots apart from the buckets' arrays: a table lives on in a slab
@@ -424,7 +428,7 @@ class FilterPass {
   std::vector<BucketArena> table_arenas_;
   CrowdedIndexes crowded_;
   BucketLookup lookup_;
-  std::atomic<std::int32_t> next_group_{0};
+  std::atomic<std::int32_t> next_bucket_group_{0};
 };
 
 namespace {

@@ -14,7 +14,7 @@
 class WorkerPool;
 
 // Lines per mark group: the kept bits of 64 lines, one 64-bit unit of KeptList. The
-// filter decides and the output writes whole groups at a time.
+// filter decides and the output writes whole mark groups at a time.
 inline constexpr std::int64_t mark_group_lines = 64;
 
 // The lines one pass keeps, as one bit for each line of its list, lowest bit first, and

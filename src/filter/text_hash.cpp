@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/mix64.h"
+
 #if !defined(__SIZEOF_INT128__) && defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -42,26 +44,19 @@ std::uint32_t Load32(const char* bytes) {
 }
 
 // 7 bytes as a number below 2^56, from two overlapping loads (x86-64 and ARM are
-// little-endian), so that no two pieces are alike modulo the prime.
-std::uint64_t Piece(const char* bytes) {
+// little-endian), so that no two are alike modulo the prime.
+std::uint64_t Coefficient(const char* bytes) {
   return Load32(bytes) | std::uint64_t{Load32(bytes + 3)} << 24;
 }
 
 // The same for the 1 to 6 bytes of a short text, which its length tells apart.
-std::uint64_t ShortPiece(const char* bytes, std::size_t count) {
+std::uint64_t ShortCoefficient(const char* bytes, std::size_t count) {
   if (count >= 4)
     return Load32(bytes) | std::uint64_t{Load32(bytes + count - 4)} << (8 * (count - 4));
   const auto byte = [&](std::size_t k) {
     return std::uint64_t{static_cast<unsigned char>(bytes[k])};
   };
   return byte(0) | byte(count / 2) << 8 | byte(count - 1) << 16;
-}
-
-// SplitMix64's finaliser: every bit of the result depends on every bit of x.
-std::uint64_t Mix(std::uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-  return x ^ (x >> 31);
 }
 
 std::atomic<std::uint64_t> fixed_key{prime};
@@ -76,9 +71,9 @@ std::uint64_t DrawKey() {
   const int on_stack = 0;
   const auto clock =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::uint64_t places = Mix(reinterpret_cast<std::uintptr_t>(&on_stack)) ^
+  const std::uint64_t places = Mix64(reinterpret_cast<std::uintptr_t>(&on_stack)) ^
                                reinterpret_cast<std::uintptr_t>(&keys_drawn);
-  return Mix(clock ^ Mix(places + keys_drawn.fetch_add(1))) % prime;
+  return Mix64(clock ^ Mix64(places + keys_drawn.fetch_add(1))) % prime;
 }
 
 }  // namespace
@@ -90,13 +85,13 @@ std::uint64_t TextHash(std::uint64_t key, std::string_view text) {
   if (size >= 7) {
     std::size_t at = 0;
     for (; at + 7 < size; at += 7)
-      hash = Step(hash, key, Piece(bytes + at));
-    // The last 7 bytes, over the piece before unless the length is a multiple of 7.
-    hash = Step(hash, key, Piece(bytes + size - 7));
+      hash = Step(hash, key, Coefficient(bytes + at));
+    // The last 7 bytes, over the coefficient before unless the length is a multiple of 7.
+    hash = Step(hash, key, Coefficient(bytes + size - 7));
   } else if (size > 0) {
-    hash = ShortPiece(bytes, size);
+    hash = ShortCoefficient(bytes, size);
   }
-  // The length last: with it, where the pieces lie is known.
+  // The length last: with it, where the coefficients lie is known.
   return Step(hash, key, size);
 }
 

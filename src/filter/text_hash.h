@@ -3,11 +3,11 @@
 // by this hash before any texts are compared. Any thread may hash; a pass draws its key
 // on the job's thread.
 //
-// Why this function: the text's 7-byte pieces, then its length, are the coefficients of a
-// polynomial evaluated at the key, modulo the prime 2^61 - 1. Two different texts of n
-// pieces hash alike only when the key is one of the at most n + 1 roots of their
-// difference, out of 2^61 - 1 keys. So lines written without knowing the key cannot be
-// made to collide, where against a fixed function collisions are searched for once and
+// Why this function: the text 7 bytes at a time, then its length, are the coefficients of
+// a polynomial evaluated at the key, modulo the prime 2^61 - 1. Two different texts of n
+// 7-byte coefficients hash alike only when the key is one of the at most n + 1 roots of
+// their difference, out of 2^61 - 1 keys. So lines written without knowing the key cannot
+// be made to collide, where against a fixed function collisions are searched for once and
 // written into any file. Nothing is decided by the hash, only found faster: lines whose
 // hashes match still have their texts compared.
 #pragma once

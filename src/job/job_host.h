@@ -34,10 +34,10 @@ class JobHost {
   virtual void StageFinished(JobStage) {}
 
   // How far the job is: `done` of progress_total, rising from 0 at the start of the read
-  // to progress_total once the output is written. Only a job that got a file to read
-  // calls it, at coarse points (the read's start, each round of the split and its
-  // hand-over, the commit) and only with a higher figure. Must return at once: the job
-  // never waits for it.
+  // to progress_total once the output is in place. Only a job that got a file to read
+  // calls it, as its work goes on (the in-memory job at each round of the split and as
+  // its output is written, the job in partitions at each block and batch), and only with
+  // a higher figure. Must return at once: the job never waits for it.
   virtual void Progress(std::int32_t /*done*/) {}
 
   // The output could not be written; the log line saying so follows.
@@ -48,7 +48,8 @@ class JobHost {
   virtual std::int32_t Threads() { return 0; }
 
   // The memory the job may take, in bytes; past it the job works in partitions on disk.
-  // 0, the program's choice, means what the system has available as the job starts.
+  // 0, the program's choice, means what the system has available as the job starts,
+  // less a margin (JobMemoryBudget).
   virtual std::int64_t MemoryBudgetBytes() { return 0; }
 
  protected:

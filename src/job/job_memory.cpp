@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/byte_units.h"
 #include "base/system_memory.h"
 #include "files/file_access.h"
 
 namespace {
 
-constexpr std::int64_t mib = std::int64_t{1} << 20;
 constexpr std::int64_t bytes_per_line = 17;
 constexpr std::int64_t fixed_bytes = 32 * mib;
 constexpr std::int64_t sample_bytes = mib;

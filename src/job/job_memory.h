@@ -1,6 +1,6 @@
 // How much memory a job may take, and whether the in-memory job fits in it. RunJob asks
-// both once, on the job's thread, before it reads the file; past the budget the job works
-// in partitions on disk (partitioned_job.h).
+// each at most once, on the job's thread, before the job's read; past the budget the job
+// works in partitions on disk (partitioned_job.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@ class InputFile;
 // The host's budget, or, where it leaves the choice to the program, the memory the
 // system has available now less a margin: an eighth of it, and at least 256 MiB, for the
 // system, the other programs and the file cache the job reads through, and for the
-// estimate's error. 0 where the system cannot tell: the job then stays in memory, as it
-// always did.
+// estimate's error. 0 where the system cannot tell: the job then stays in memory, unless
+// the file may hold more lines than the in-memory job can number (RunJob then goes in
+// partitions within fallback_memory_budget).
 std::int64_t JobMemoryBudget(JobHost& host);
 
 // The budget of a job that must work in partitions where the system cannot tell its

@@ -1,6 +1,7 @@
-// A job's progress as the one rising figure its host shows: each stage has a fixed share
-// of the whole, filled as the stage's work gets done (bytes read, lines decided, bytes
-// written). Runs on the job's thread.
+// A job's progress as the one rising figure its host shows. The in-memory job gives each
+// stage a fixed share of the whole, filled as the stage's work gets done (bytes read,
+// bytes split, lines decided, lines written); the job in partitions fills ranges of its
+// own instead (ReportBetween). Runs on the job's thread.
 #pragma once
 
 #include <cstdint>

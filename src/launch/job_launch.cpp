@@ -14,10 +14,10 @@ namespace {
 // Clicks meanwhile are refused.
 bool awaiting_job_end = false;
 
-// Jobs between their launch and their thread's last use of the host and the tables. A
+// Jobs between their launch and their thread's last use of the host and the globals. A
 // count, not a flag: the next job may be launched after a job's JobEnded and before that
 // last step.
-std::atomic<int> jobs_holding_tables{0};
+std::atomic<int> jobs_holding_globals{0};
 
 // Set before each launch, read once by the thread it starts.
 JobLaunchHost* launch_host = nullptr;
@@ -36,7 +36,7 @@ void OnProcessClicked(JobLaunchHost& host) {
     return;
   }
   awaiting_job_end = true;
-  jobs_holding_tables.fetch_add(1);
+  jobs_holding_globals.fetch_add(1);
   launch_host = &host;
 
   auto thread_object = std::make_unique<ThreadObject>();
@@ -46,7 +46,7 @@ void OnProcessClicked(JobLaunchHost& host) {
   thread_object->Close(thread);
   if (thread == nullptr) {
     awaiting_job_end = false;
-    jobs_holding_tables.fetch_sub(1);
+    jobs_holding_globals.fetch_sub(1);
   }
   // Comes before every line of the job: those reach the log through this thread, which
   // takes them up only after this handler has returned.
@@ -63,11 +63,11 @@ DWORD WINAPI JobThreadMain(LPVOID) {
   WorkerPool::SetThreadStartHook(LowerWorkerPriority);
   RunJob(host);
   host.JobEnded();
-  // The last step: from here on the end sequence may free the job's tables and the host.
-  jobs_holding_tables.fetch_sub(1);
+  // The last step: from here on the end sequence may free the job's globals and the host.
+  jobs_holding_globals.fetch_sub(1);
   return 0;
 }
 
-bool JobHoldsTables() {
-  return jobs_holding_tables.load() > 0;
+bool JobHoldsGlobals() {
+  return jobs_holding_globals.load() > 0;
 }

@@ -8,8 +8,9 @@
 
 #include <memory>
 
-// The virtual functions are the object's table of operations, in their fixed order; each
-// is one Win32 call (Terminate also closes the handle it ended). Nothing derives from it.
+// The virtual functions are the object's table of operations, in their fixed order. Each
+// that takes a thread is one Win32 call, but Terminate, which also closes the handle it
+// ended; Destroy and Copy make none. Nothing derives from it.
 class ThreadObject final {
  public:
   // Nothing to release: the object owns nothing.

@@ -88,10 +88,10 @@ __m128i After(__m128i now, __m128i before) {
 // byte that calls for it; four lead bytes narrow the range of the byte after them; C0, C1
 // and F5 to FF stand nowhere. Any byte of `errors` that is not zero is a fault. On Chinese
 // text, where a branch on each character's length goes wrong half the time, this takes a
-// fraction of the plain check's time. Gives where the plain check must go on: the blocks
+// fraction of the plain check's time. Gives where the plain check must go on: the vectors
 // checked the bytes before `p`, but not what the last character there calls for past it.
-const unsigned char* CheckBlocks(const unsigned char* begin, const unsigned char* end,
-                                 bool& valid) {
+const unsigned char* CheckVectors(const unsigned char* begin, const unsigned char* end,
+                                  bool& valid) {
   const __m128i zero = _mm_setzero_si128();
   __m128i before = zero, errors = zero;
   const unsigned char* p = begin;
@@ -136,7 +136,7 @@ const unsigned char* CheckBlocks(const unsigned char* begin, const unsigned char
 bool CheckRange(const unsigned char* p, const unsigned char* end) {
 #ifdef TXTDEDUP_SSE2
   bool valid = true;
-  p = CheckBlocks(p, end, valid);
+  p = CheckVectors(p, end, valid);
   if (!valid)
     return false;
 #endif

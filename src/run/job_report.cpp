@@ -1,5 +1,6 @@
 #include "run/job_report.h"
 
+#include "job/stopwatch.h"
 #include "texts/program_texts.h"
 
 void ReportAndCommit(JobHost& host, FileAccess& files, JobProgress& progress,
@@ -9,11 +10,12 @@ void ReportAndCommit(JobHost& host, FileAccess& files, JobProgress& progress,
   host.AppendLog(texts::filter_started);
   // The filter's time is its stage as the log reports it: the pass's own work, done while
   // the file came in, then the logging of its two counts, up to the time line.
-  const std::uint32_t counts_tick = files.TickCount();
+  Stopwatch counts_time(files);
+  counts_time.Start();
   host.AppendLog(texts::line_count + std::to_string(decided.lines));
   host.AppendLog(texts::kept_count + std::to_string(decided.kept));
-  // Unsigned, the difference is right also across the counter's wrap at 2^32.
-  const std::uint32_t filter_ms = decided.filter_ms + (files.TickCount() - counts_tick);
+  counts_time.Stop();
+  const std::uint32_t filter_ms = decided.filter_ms + counts_time.total();
   host.AppendLog(texts::filter_time + std::to_string(filter_ms) + texts::milliseconds);
   host.AppendLog(texts::write_started);
 

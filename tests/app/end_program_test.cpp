@@ -264,7 +264,7 @@ TEST(EndProgramTest, EndsAsEachCaseRequires) {
   };
   const Case cases[] = {
       {"close", 0, true, nullptr, false, BoxAnswer::ok},
-      // The end waits for no job: the tables stay with a running job, and the process
+      // The end waits for no job: the globals stay with a running job, and the process
       // ends all the same, whatever the job is waiting for.
       {"close while the job waits on this thread", 0, false, nullptr, false, BoxAnswer::ok},
       {"close during a stuck job", 0, false, nullptr, false, BoxAnswer::ok},
@@ -298,7 +298,7 @@ TEST(EndProgramTest, EndsAsEachCaseRequires) {
   }
 }
 
-TEST(GlobalsTest, StartUpCreatesEmptyTablesAndTheCleanUpFreesThemAll) {
+TEST(GlobalsTest, StartUpCreatesEmptyGlobalsAndTheCleanUpFreesThemAll) {
   AllocateGlobals();
   EXPECT_EQ(line_list.Count(), 0);
   ASSERT_NE(text_cipher, nullptr);

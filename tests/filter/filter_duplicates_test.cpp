@@ -338,7 +338,7 @@ std::vector<std::string> ForgedLines(std::uint32_t checksum) {
 
 // The pass as the job runs it while lines are still being split: a few mark groups at a
 // time, so that a crowded bucket's index lives on from chunk to chunk, kept by whichever
-// worker takes its group.
+// worker takes its bucket group.
 std::int32_t FilterInSteps(const LineList& lines, KeptList& kept, WorkerPool& pool) {
   const std::int64_t count = lines.Count();
   StreamingFilter filter(lines, count, count, false, kept, pool);

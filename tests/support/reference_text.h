@@ -14,7 +14,7 @@ struct ReferenceText {
   std::string line_end;  // after every kept line
   std::vector<std::string> lines;
 
-  // The non-empty lines at their first occurrence, each with its line end, after the mark;
+  // The non-empty lines at their first occurrence, each with its line end, after the bom;
   // nothing for an empty text, which has no output.
   std::string Output() const {
     std::string output = lines.empty() ? "" : bom;
