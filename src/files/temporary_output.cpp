@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/mix64.h"
 #include "base/system_wait.h"
 
 namespace {
@@ -11,12 +12,6 @@ namespace {
 SystemMutex& CommitsUnderWay() {
   static SystemMutex commits;
   return commits;
-}
-
-std::uint64_t Mixed(std::uint64_t x) {  // SplitMix64's finaliser
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
 }
 
 }  // namespace
@@ -44,9 +39,9 @@ bool TemporaryOutput::Commit() {
 
 std::uint64_t NextTemporaryNumber() {
   // The names only need to collide rarely: an exclusive creation settles every collision.
-  static const std::uint64_t start = Mixed(TemporaryNameSeed());
+  static const std::uint64_t start = Mix64(TemporaryNameSeed());
   static std::atomic<std::uint64_t> count{0};
-  return Mixed(start + 0x9E3779B97F4A7C15ull * ++count);
+  return Mix64(start + 0x9E3779B97F4A7C15ull * ++count);
 }
 
 std::string TemporaryName(const std::string& output, std::uint64_t number) {
