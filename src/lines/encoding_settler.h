@@ -47,6 +47,6 @@ class EncodingSettler {
   TextEncoding encoding_;
   const bool looks_back_;
   bool hides_one_ = false;
-  bool utf8_ = true;                   // of the parts checked
-  const char* unchecked_ = nullptr;    // looks_back_: the first part not yet checked
+  bool utf8_ = true;                 // of the parts checked
+  const char* unchecked_ = nullptr;  // looks_back_: the first part not yet checked
 };
