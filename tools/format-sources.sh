@@ -1,10 +1,11 @@
 #!/bin/bash
-# The project's C++ sources (the files git tracks) against the root .clang-format.
+# The project's C++ sources (the files git tracks, and new ones it does not ignore) against the
+# root .clang-format.
 #   tools/format-sources.sh check   lists the files that differ; fails when there are any
 #   tools/format-sources.sh fix     formats them in place
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 case ${1:-check} in
   fix)
     clang-format -i "${files[@]}"
