@@ -72,6 +72,19 @@ class PartitionStore {
     std::int64_t bytes;
     std::int32_t partition;
   };
+  // A stretch of the file that Read takes, and where it goes in the storage's text.
+  struct Run {
+    std::int64_t in_text, in_file;
+  };
+
+  void CountRecords(const LineStorage& block, WorkerPool& pool);
+  std::int64_t PlaceRecords(std::int32_t workers);
+  void CopyRecords(const LineStorage& block, std::int64_t lines_before, char* records,
+                   WorkerPool& pool);
+  bool StartAppend(const char* records, std::int64_t bytes);
+  std::int64_t PlanRuns(std::int32_t first, std::int32_t end, std::vector<Run>& runs) const;
+  bool ReadRuns(const std::vector<Run>& runs, std::int64_t filled, char* text,
+                WorkerPool& pool) const;
 
   FileAccess& files_;
   const std::string near_path_;
