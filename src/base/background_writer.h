@@ -1,6 +1,8 @@
 // One long-lived thread that runs the write tasks it is handed, in order, one at a time,
 // so that the thread that hands them fills the next buffer while the last one goes out.
-// Its thread runs the start hook first (thread_start_hook.h), as the pool's workers do.
+// The job in partitions keeps one for its whole run: the scratch file's appends in its
+// first phase, the output's writes in its last. Its thread runs the start hook first
+// (thread_start_hook.h), as the pool's workers do.
 //
 //   step         run by              does
 //   Hand(task)   the owner's thread  queues the task behind the others, returns at once

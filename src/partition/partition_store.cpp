@@ -45,8 +45,8 @@ std::int64_t IndexRecords(LineStorage& storage, std::int64_t lines) {
 
 }  // namespace
 
-PartitionStore::PartitionStore(FileAccess& files, std::string near_path)
-    : files_(files), near_path_(std::move(near_path)) {
+PartitionStore::PartitionStore(FileAccess& files, std::string near_path, BackgroundWriter& writer)
+    : files_(files), near_path_(std::move(near_path)), writer_(writer) {
   block_starts_.push_back(0);
 }
 
@@ -55,9 +55,7 @@ PartitionStore::~PartitionStore() {
 }
 
 bool PartitionStore::Flush() {
-  if (appending_.joinable())
-    appending_.join();
-  return appended_;
+  return writer_.Wait();
 }
 
 // Two passes of the workers over their pieces of the block's lines, as the filter sorts
@@ -143,6 +141,7 @@ void PartitionStore::CopyRecords(const LineStorage& block, std::int64_t lines_be
   });
 }
 
+// The other buffer's append ends first: the next block fills that buffer.
 bool PartitionStore::StartAppend(const char* records, std::int64_t bytes) {
   if (!Flush())
     return false;
@@ -150,9 +149,9 @@ bool PartitionStore::StartAppend(const char* records, std::int64_t bytes) {
     file_ = files_.CreateScratchFile(near_path_);
   if (file_ == nullptr)
     return false;
-  appending_ = std::thread([this, records, bytes] {
-    appended_ = file_->Append(records, static_cast<std::size_t>(bytes));
-  });
+  ScratchFile* const file = file_.get();
+  writer_.Hand(
+      [file, records, bytes] { return file->Append(records, static_cast<std::size_t>(bytes)); });
   filling_ = 1 - filling_;
   return true;
 }
