@@ -1,15 +1,13 @@
 #include "base/worker_pool.h"
 
+#include "base/thread_start_hook.h"
+
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #include <immintrin.h>
 #define TXTDEDUP_CPU_RELAX() _mm_pause()
 #else
 #define TXTDEDUP_CPU_RELAX() ((void)0)
 #endif
-
-namespace {
-std::atomic<void (*)()> thread_start_hook{nullptr};
-}  // namespace
 
 WorkerPool::WorkerPool(std::int32_t threads, std::chrono::microseconds spin)
     : size_(threads > 0 ? threads : ProcessorCount()), spin_(spin) {
@@ -77,8 +75,7 @@ void WorkerPool::Run(const std::function<void(std::int32_t)>& task) {
 }
 
 void WorkerPool::Serve(std::int32_t worker) {
-  if (void (*hook)() = thread_start_hook.load())
-    hook();
+  RunThreadStartHook();
   std::uint64_t seen = 0;
   for (;;) {
     auto handed_out = [&] {
@@ -105,8 +102,4 @@ void WorkerPool::Serve(std::int32_t worker) {
 std::int32_t WorkerPool::ProcessorCount() {
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? static_cast<std::int32_t>(count) : 1;
-}
-
-void WorkerPool::SetThreadStartHook(void (*hook)()) {
-  thread_start_hook.store(hook);
 }

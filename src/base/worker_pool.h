@@ -1,7 +1,8 @@
 // A job's threads: a fixed set of workers that all run one task at a time. The job
 // creates one per run on its own thread, which takes part as worker 0, so a pool of one
 // starts no thread at all. Tasks split their work by worker number; nothing is shared
-// between workers but what a task hands out itself.
+// between workers but what a task hands out itself. Each thread it starts runs the start
+// hook (thread_start_hook.h) before its first task; the thread that made the pool does not.
 //
 // Not re-entrant: Run is called by the thread that made the pool, one task at a time,
 // never from inside a task (a worker waiting for its own pool would wait forever).
@@ -40,12 +41,6 @@ class WorkerPool {
 
   // The logical processors of the machine, at least 1.
   static std::int32_t ProcessorCount();
-
-  // Called first on every thread a pool starts, before its first task; not on the thread
-  // that made the pool, and so never in a pool of one. Process-wide, and read by each
-  // thread as it starts, so it is set before the pool is made. The program lowers the
-  // workers' priority there, so that they never hold up the window's thread.
-  static void SetThreadStartHook(void (*hook)());
 
  private:
   void Serve(std::int32_t worker);

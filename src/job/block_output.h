@@ -1,7 +1,7 @@
 // The output file written in order by one thread: the byte-order mark first, then each
 // kept line and its line end, gathered in blocks of output_block_bytes, one system call
 // each. StreamedOutput adds lines through it on its writer's thread; the partitioned job
-// adds the bytes its workers gathered, on a thread of the output's own.
+// adds the bytes its workers gathered, on its background writer's thread.
 #pragma once
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/background_writer.h"
 #include "base/needed_buffer.h"
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
@@ -112,6 +112,9 @@ class PartitionedJob {
   const std::size_t block_bytes_;
   Stopwatch filter_time_;
   TextEncoding encoding_;
+  // Appends to the scratch file in phase 1 and writes the output in phase 3. Declared
+  // before store_, whose end waits for the appends it handed.
+  BackgroundWriter writer_;
   std::unique_ptr<PartitionStore> store_;
   std::shared_ptr<LineStorage> batch_;                // the batch being decided
   std::int32_t partitioned_at_ = partitioned_figure;  // later after a second start
@@ -137,7 +140,7 @@ Outcome PartitionedJob::Partition() {
   EncodingSettler settler = SettlerOfTheBom();
   std::int32_t from = 0;
   for (;;) {
-    store_ = std::make_unique<PartitionStore>(files_, output_name_);
+    store_ = std::make_unique<PartitionStore>(files_, output_name_, writer_);
     TextBlocks blocks(input_, settler.encoding(), block_bytes_, &settler);
     progress_.ReportBetween(from, partitioned_at_, 0, size_);
     while (!blocks.settled_another_rule() && blocks.Next(pool_)) {
@@ -233,17 +236,12 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
 
 // Phase 3. The text read a second time must be the one decided: the same lines to the
 // same end (a file changed meanwhile is not written). The workers gather each block's
-// kept lines, a piece each, and a thread of the output's own writes them while the next
-// block is read and gathered: the writes took half of the phase.
+// kept lines, a piece each, and the writer writes them while the next block is read and
+// gathered: the writes took half of the phase.
 bool PartitionedJob::Write(BlockOutput& output) {
   TextBlocks blocks(input_, encoding_, block_bytes_);
   Gathered gathered[2];  // one filled while the other is written
   int filling = 0;
-  std::thread writing;  // touches `output` alone until joined
-  auto wait_for_write = [&] {
-    if (writing.joinable())
-      writing.join();
-  };
   bool same_text = true;
   while (blocks.Next(pool_)) {
     const LineStorage& lines = blocks.lines();
@@ -253,16 +251,19 @@ bool PartitionedJob::Write(BlockOutput& output) {
     }
     Gathered& block = gathered[filling];
     Gather(lines, blocks.lines_before(), block);
-    wait_for_write();
-    writing = std::thread([&output, &block] {
+    // The block before ends first: the writer alone touches `output`, and the next block
+    // fills that block's buffer.
+    writer_.Wait();
+    writer_.Hand([&output, &block] {
       for (const auto& [at, size] : block.pieces)
         output.AddBytes(block.bytes.data() + at, size);
+      return output.written();
     });
     filling = 1 - filling;
     progress_.ReportBetween(decided_figure, written_figure, blocks.bytes_read(), size_);
   }
-  wait_for_write();
-  return same_text && !blocks.failed() &&
+  const bool written = writer_.Wait();
+  return written && same_text && !blocks.failed() &&
          blocks.lines_before() + blocks.lines().Count() == line_count_ &&
          blocks.text_end() == text_end_;
 }

@@ -15,12 +15,15 @@
 //
 //   phase      run by                         reads                 writes
 //   1          the job's thread; the pool     the input             the scratch file
-//              splits and sorts each block
+//              splits and sorts each block;
+//              the writer appends it
 //   2          the job's thread; the pool     the scratch file      the bucket table and
 //              filters each batch                                   the kept bits
 //   3          the job's thread; the pool     the input, the bits   the output file
-//              splits each block
-// Each pool.Run hands its writes back to the job's thread (worker_pool.h).
+//              splits and gathers each
+//              block; the writer writes it
+// Each pool.Run hands its writes back to the job's thread (worker_pool.h); the writer, one
+// BackgroundWriter for the whole job, hands its writes back when waited for.
 //
 // Memory: a block of about an eighth of the budget (64 MiB at most) in phases 1 and 3,
 // which with its starts and records takes about half of it; in phase 2 the batch's

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "base/worker_pool.h"
+#include "base/thread_start_hook.h"
 #include "launch/thread_object.h"
 #include "run/run_job.h"
 #include "texts/program_texts.h"
@@ -22,9 +22,9 @@ std::atomic<int> jobs_holding_globals{0};
 // Set before each launch, read once by the thread it starts.
 JobLaunchHost* launch_host = nullptr;
 
-// The pool's other workers run below the window's thread, so that however many there
-// are, the window always gets its turn.
-void LowerWorkerPriority() {
+// The job's helper threads (the pool's other workers, the background writer) run below the
+// window's thread, so that however many there are, the window always gets its turn.
+void LowerHelperPriority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
@@ -60,7 +60,7 @@ void AllowNextJob() {
 
 DWORD WINAPI JobThreadMain(LPVOID) {
   JobLaunchHost& host = *launch_host;
-  WorkerPool::SetThreadStartHook(LowerWorkerPriority);
+  SetThreadStartHook(LowerHelperPriority);
   RunJob(host);
   host.JobEnded();
   // The last step: from here on the end sequence may free the job's globals and the host.

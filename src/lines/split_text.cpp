@@ -195,34 +195,17 @@ std::size_t LineSplitter::WrapCandidate(std::int32_t wrap) const {
   return WrapPosition(wrap) - separator_.size() - begin_;
 }
 
+// Each piece counts its separators, so that each knows where its lines go among the
+// starts, then finds them and writes them there: a round needs no scratch beside the
+// filter's tables.
 void LineSplitter::SplitRound(std::size_t size, std::size_t last, bool final_round,
                               WorkerPool& pool) {
-  const char* bytes = storage_.text.data() + begin_;
   // Small increments are not worth a second worker.
   constexpr std::size_t least_piece = 256 << 10;
   const auto pieces = static_cast<std::int32_t>(
       std::clamp<std::size_t>((last - next_) / least_piece, 1, pool.size()));
-  const std::size_t from = next_;
-  auto piece_begin = [&](std::int32_t w) { return from + PieceBegin(last - from, pieces, w); };
-  // Each piece counts its separators, so that each knows where its lines go among the
-  // starts, then finds them and writes them there: a round needs no scratch beside the
-  // filter's tables.
   std::vector<std::int64_t> first(pieces + 1, storage_.line_count + 1);
-  pool.Run([&](std::int32_t w) {
-    if (w >= pieces)
-      return;
-    // Under the rules that take every CR LF, a count of the pairs is enough; the others
-    // count by the search, which passes over what they pass over.
-    if (separator_.size() == 2 &&
-        (rule_ == SplitRule::every_separator || rule_ == SplitRule::two_byte_unless_utf8)) {
-      first[w + 1] =
-          CountPairs(bytes, piece_begin(w), piece_begin(w + 1), separator_[0], separator_[1]);
-      return;
-    }
-    EndCount count;
-    SplitBySearch(bytes, size, separator_, rule_, piece_begin(w), piece_begin(w + 1), count);
-    first[w + 1] = count.count;
-  });
+  CountPieces(size, last, first, pool);
   for (std::int32_t w = 0; w < pieces; ++w)
     first[w + 1] += first[w];
   // Grown before the workers write, in place (see LineStorage). With the text's last
@@ -231,22 +214,54 @@ void LineSplitter::SplitRound(std::size_t size, std::size_t last, bool final_rou
     storage_.starts.GrowToFinalSize(first[pieces] + 1);
   else
     storage_.starts.Grow(first[pieces]);
+  WritePieces(size, last, first, pool);
+  if (first[pieces] > first[0])
+    last_end_ = storage_.Start(first[pieces] - 1) - begin_;
+  storage_.line_count = first[pieces] - 1;
+  next_ = std::max<std::size_t>(last, last_end_);
+}
+
+std::size_t LineSplitter::PieceStart(std::size_t last, std::int32_t pieces,
+                                     std::int32_t piece) const {
+  return next_ + PieceBegin(last - next_, pieces, piece);
+}
+
+void LineSplitter::CountPieces(std::size_t size, std::size_t last, std::vector<std::int64_t>& first,
+                               WorkerPool& pool) const {
+  const char* bytes = storage_.text.data() + begin_;
+  const auto pieces = static_cast<std::int32_t>(first.size() - 1);
+  pool.Run([&](std::int32_t w) {
+    if (w >= pieces)
+      return;
+    const std::size_t from = PieceStart(last, pieces, w), to = PieceStart(last, pieces, w + 1);
+    // Under the rules that take every CR LF, a count of the pairs is enough; the others
+    // count by the search, which passes over what they pass over.
+    if (separator_.size() == 2 &&
+        (rule_ == SplitRule::every_separator || rule_ == SplitRule::two_byte_unless_utf8)) {
+      first[w + 1] = CountPairs(bytes, from, to, separator_[0], separator_[1]);
+      return;
+    }
+    EndCount count;
+    SplitBySearch(bytes, size, separator_, rule_, from, to, count);
+    first[w + 1] = count.count;
+  });
+}
+
+void LineSplitter::WritePieces(std::size_t size, std::size_t last,
+                               const std::vector<std::int64_t>& first, WorkerPool& pool) {
+  const char* bytes = storage_.text.data() + begin_;
+  const auto pieces = static_cast<std::int32_t>(first.size() - 1);
   std::uint32_t* starts = storage_.starts.data();
-  const std::size_t offset = begin_;
   std::vector<char> hides(pieces, 0);
   pool.Run([&](std::int32_t w) {
     if (w >= pieces)
       return;
-    EndsAt ends{starts + first[w], offset};
-    hides[w] =
-        SplitBySearch(bytes, size, separator_, rule_, piece_begin(w), piece_begin(w + 1), ends);
+    EndsAt ends{starts + first[w], begin_};
+    hides[w] = SplitBySearch(bytes, size, separator_, rule_, PieceStart(last, pieces, w),
+                             PieceStart(last, pieces, w + 1), ends);
     assert(ends.at == starts + first[w + 1]);
   });
   hides_one_ = hides_one_ || std::find(hides.begin(), hides.end(), 1) != hides.end();
-  if (first[pieces] > first[0])
-    last_end_ = storage_.Start(first[pieces] - 1) - offset;
-  storage_.line_count = first[pieces] - 1;
-  next_ = std::max<std::size_t>(last, last_end_);
 }
 
 void LineSplitter::Finish(std::size_t end) {

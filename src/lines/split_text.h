@@ -70,6 +70,15 @@ class LineSplitter {
   // Finds the separators that begin at candidates [next_, last) of the text's first
   // `size` bytes; the final round also fixes the starts' room at its size.
   void SplitRound(std::size_t size, std::size_t last, bool final_round, WorkerPool& pool);
+  // Where piece `piece` of `pieces` begins among the round's candidates [next_, last).
+  std::size_t PieceStart(std::size_t last, std::int32_t pieces, std::int32_t piece) const;
+  // The round's first step: first[w + 1] becomes the number of separators in piece w,
+  // for first.size() - 1 pieces.
+  void CountPieces(std::size_t size, std::size_t last, std::vector<std::int64_t>& first,
+                   WorkerPool& pool) const;
+  // The second: each piece's starts, from first[w] on, which are the counts' sums now.
+  void WritePieces(std::size_t size, std::size_t last, const std::vector<std::int64_t>& first,
+                   WorkerPool& pool);
 
   LineStorage& storage_;
   const std::size_t begin_;

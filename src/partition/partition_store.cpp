@@ -23,10 +23,30 @@ std::uint16_t PartitionOf(std::uint32_t checksum) {
                                     (bucket_count / partition_count));
 }
 
+// Makes the starts of the `lines` records that fill the storage's text: each line starts
+// after its header, and the start past the last line is where the next record's line would
+// begin. Returns where the records end.
+std::int64_t IndexRecords(LineStorage& storage, std::int64_t lines) {
+  const char* const text = storage.text.data();
+  storage.separator_length = static_cast<std::uint32_t>(record_header_bytes);
+  storage.starts = ReservedArray<std::uint32_t>(static_cast<std::size_t>(lines) + 1);
+  storage.starts.GrowToFinalSize(static_cast<std::size_t>(lines) + 1);
+  std::int64_t at = 0;
+  for (std::int64_t k = 0; k < lines; ++k) {
+    std::uint32_t length;
+    std::memcpy(&length, text + at + sizeof(std::int64_t), sizeof length);
+    storage.starts[k] = static_cast<std::uint32_t>(at + record_header_bytes);
+    at += static_cast<std::int64_t>(record_header_bytes + length);
+  }
+  storage.starts[lines] = static_cast<std::uint32_t>(at + record_header_bytes);
+  storage.line_count = static_cast<std::int32_t>(lines);
+  return at;
+}
+
 }  // namespace
 
-PartitionStore::PartitionStore(FileAccess& files, std::string near_path)
-    : files_(files), near_path_(std::move(near_path)) {
+PartitionStore::PartitionStore(FileAccess& files, std::string near_path, BackgroundWriter& writer)
+    : files_(files), near_path_(std::move(near_path)), writer_(writer) {
   block_starts_.push_back(0);
 }
 
@@ -35,9 +55,7 @@ PartitionStore::~PartitionStore() {
 }
 
 bool PartitionStore::Flush() {
-  if (appending_.joinable())
-    appending_.join();
-  return appended_;
+  return writer_.Wait();
 }
 
 // Two passes of the workers over their pieces of the block's lines, as the filter sorts
@@ -45,16 +63,27 @@ bool PartitionStore::Flush() {
 // once the job's thread placed every worker's records of each partition after those of
 // the workers before, copies the records there. No two workers write one place.
 bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool) {
+  CountRecords(block, pool);
+  const std::int64_t bytes = PlaceRecords(pool.size());
+  if (bytes == 0)
+    return true;
+  ByteBuffer& buffer = records_[filling_];
+  if (buffer.size() < static_cast<std::size_t>(bytes))
+    buffer = NeededBuffer(static_cast<std::size_t>(bytes));
+  CopyRecords(block, lines_before, buffer.data(), pool);
+  return StartAppend(buffer.data(), bytes);
+}
+
+void PartitionStore::CountRecords(const LineStorage& block, WorkerPool& pool) {
   const std::int64_t n = block.Count();
   const std::int32_t workers = pool.size();
   partition_of_.resize(static_cast<std::size_t>(n));
   places_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
   counts_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
-  auto piece = [&](std::int32_t w) { return PieceBegin(n, workers, w); };
   pool.Run([&](std::int32_t w) {
     std::int64_t* bytes = &places_[static_cast<std::size_t>(w) * partition_count];
     std::int64_t* counts = &counts_[static_cast<std::size_t>(w) * partition_count];
-    for (std::int64_t t = piece(w); t < piece(w + 1); ++t) {
+    for (std::int64_t t = PieceBegin(n, workers, w); t < PieceBegin(n, workers, w + 1); ++t) {
       const std::string_view line = block.Line(static_cast<std::int32_t>(t + 1));
       if (line.empty()) {
         partition_of_[t] = no_partition;
@@ -66,6 +95,11 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
       ++counts[p];
     }
   });
+}
+
+// Turns each worker's byte counts into where its records of each partition begin among
+// the block's, and notes the block's segments and the partitions' sizes.
+std::int64_t PartitionStore::PlaceRecords(std::int32_t workers) {
   std::int64_t place = 0;
   for (std::int32_t p = 0; p < partition_count; ++p) {
     const std::int64_t begin = place;
@@ -81,15 +115,17 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
     bytes_[p] += place - begin;
   }
   block_starts_.push_back(segments_.size());
-  if (place == 0)
-    return true;
-  ByteBuffer& buffer = records_[filling_];
-  if (buffer.size() < static_cast<std::size_t>(place))
-    buffer = NeededBuffer(static_cast<std::size_t>(place));
-  char* const records = buffer.data();
+  file_bytes_ += place;
+  return place;
+}
+
+void PartitionStore::CopyRecords(const LineStorage& block, std::int64_t lines_before, char* records,
+                                 WorkerPool& pool) {
+  const std::int64_t n = block.Count();
+  const std::int32_t workers = pool.size();
   pool.Run([&](std::int32_t w) {
     std::int64_t* places = &places_[static_cast<std::size_t>(w) * partition_count];
-    for (std::int64_t t = piece(w); t < piece(w + 1); ++t) {
+    for (std::int64_t t = PieceBegin(n, workers, w); t < PieceBegin(n, workers, w + 1); ++t) {
       const std::uint16_t p = partition_of_[t];
       if (p == no_partition)
         continue;
@@ -103,16 +139,19 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
       places[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
     }
   });
-  file_bytes_ += place;
+}
+
+// The other buffer's append ends first: the next block fills that buffer.
+bool PartitionStore::StartAppend(const char* records, std::int64_t bytes) {
   if (!Flush())
     return false;
   if (file_ == nullptr)
     file_ = files_.CreateScratchFile(near_path_);
   if (file_ == nullptr)
     return false;
-  appending_ = std::thread([this, records, place] {
-    appended_ = file_->Append(records, static_cast<std::size_t>(place));
-  });
+  ScratchFile* const file = file_.get();
+  writer_.Hand(
+      [file, records, bytes] { return file->Append(records, static_cast<std::size_t>(bytes)); });
   filling_ = 1 - filling_;
   return true;
 }
@@ -127,13 +166,18 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
   assert(total < (std::int64_t{1} << 31));
   if (storage.text.size() < static_cast<std::size_t>(total))
     storage.text = NeededBuffer(static_cast<std::size_t>(total));
-  char* const text = storage.text.data();
-  // The batch's records of each block lie together in the file; in the text they follow
-  // each other, as one read to be shared out among the workers.
-  struct Run {
-    std::int64_t in_text, in_file;
-  };
   std::vector<Run> runs;
+  const std::int64_t filled = PlanRuns(first, end, runs);
+  if (filled > 0 && !ReadRuns(runs, filled, storage.text.data(), pool))
+    return false;
+  assert(filled == total);
+  return IndexRecords(storage, lines) == total;
+}
+
+// The batch's records of each block lie together in the file; in the text they follow
+// each other, as one read to be shared out among the workers. Returns the bytes to read.
+std::int64_t PartitionStore::PlanRuns(std::int32_t first, std::int32_t end,
+                                      std::vector<Run>& runs) const {
   std::int64_t filled = 0;
   for (std::size_t b = 0; b + 1 < block_starts_.size(); ++b) {
     std::int64_t from = -1, to = -1;
@@ -150,6 +194,11 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
     runs.push_back({filled, from});
     filled += to - from;
   }
+  return filled;
+}
+
+bool PartitionStore::ReadRuns(const std::vector<Run>& runs, std::int64_t filled, char* text,
+                              WorkerPool& pool) const {
   auto read_piece = [&](std::int64_t at, std::int64_t count) -> std::int64_t {
     auto run = std::upper_bound(runs.begin(), runs.end(), at,
                                 [](std::int64_t a, const Run& r) { return a < r.in_text; }) -
@@ -165,24 +214,7 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
     }
     return count;
   };
-  if (filled > 0 && ReadSideBySide(filled, pool, read_piece) != filled)
-    return false;
-  assert(filled == total);
-  // Each line starts after its header; the start past the last line is where the next
-  // record's line would begin.
-  storage.separator_length = static_cast<std::uint32_t>(record_header_bytes);
-  storage.starts = ReservedArray<std::uint32_t>(static_cast<std::size_t>(lines) + 1);
-  storage.starts.GrowToFinalSize(static_cast<std::size_t>(lines) + 1);
-  std::int64_t at = 0;
-  for (std::int64_t k = 0; k < lines; ++k) {
-    std::uint32_t length;
-    std::memcpy(&length, text + at + sizeof(std::int64_t), sizeof length);
-    storage.starts[k] = static_cast<std::uint32_t>(at + record_header_bytes);
-    at += static_cast<std::int64_t>(record_header_bytes + length);
-  }
-  storage.starts[lines] = static_cast<std::uint32_t>(at + record_header_bytes);
-  storage.line_count = static_cast<std::int32_t>(lines);
-  return at == total;
+  return ReadSideBySide(filled, pool, read_piece) == filled;
 }
 
 std::int64_t PartitionStore::LineNumber(const LineStorage& storage, std::int64_t number) {

@@ -10,16 +10,17 @@
 // read a block. A record is the line number (8 bytes), the line's length (4) and its
 // bytes.
 //
-// Used by the job's thread; the pool's workers sort each block's lines side by side.
+// Used by the job's thread; the pool's workers sort each block's lines side by side, and
+// the job's background writer appends them to the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/background_writer.h"
 #include "base/byte_buffer.h"
 #include "files/file_access.h"
 #include "lines/line_list.h"
@@ -33,14 +34,15 @@ inline constexpr std::size_t record_header_bytes = 12;
 
 class PartitionStore {
  public:
-  // The scratch file is made in the folder of `near_path` with the first record.
-  PartitionStore(FileAccess& files, std::string near_path);
+  // The scratch file is made in the folder of `near_path` with the first record, and
+  // written by `writer`, which no one else uses until Flush.
+  PartitionStore(FileAccess& files, std::string near_path, BackgroundWriter& writer);
   ~PartitionStore();
   PartitionStore(const PartitionStore&) = delete;
   PartitionStore& operator=(const PartitionStore&) = delete;
 
   // Adds the non-empty lines of `block`, which are the text's lines from
-  // lines_before + 1 on. Their records go to the file on a thread of their own while the
+  // lines_before + 1 on. Their records go to the file on the writer's thread while the
   // job takes the next block: a block's write to the file took twice as long as the rest
   // of its work. False when the file could not take an earlier block's, or has none.
   bool Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool);
@@ -72,9 +74,23 @@ class PartitionStore {
     std::int64_t bytes;
     std::int32_t partition;
   };
+  // A stretch of the file that Read takes, and where it goes in the storage's text.
+  struct Run {
+    std::int64_t in_text, in_file;
+  };
+
+  void CountRecords(const LineStorage& block, WorkerPool& pool);
+  std::int64_t PlaceRecords(std::int32_t workers);
+  void CopyRecords(const LineStorage& block, std::int64_t lines_before, char* records,
+                   WorkerPool& pool);
+  bool StartAppend(const char* records, std::int64_t bytes);
+  std::int64_t PlanRuns(std::int32_t first, std::int32_t end, std::vector<Run>& runs) const;
+  bool ReadRuns(const std::vector<Run>& runs, std::int64_t filled, char* text,
+                WorkerPool& pool) const;
 
   FileAccess& files_;
   const std::string near_path_;
+  BackgroundWriter& writer_;
   std::unique_ptr<ScratchFile> file_;
   std::int64_t file_bytes_ = 0;
   std::vector<Segment> segments_;          // block after block, each by partition
@@ -86,11 +102,7 @@ class PartitionStore {
   std::vector<std::uint16_t> partition_of_;  // of each line; no_partition for empty ones
   std::vector<std::int64_t> places_;         // per worker and partition
   std::vector<std::int64_t> counts_;         // per worker and partition
-  // Two blocks' records: one filled while the other is written.
+  // Two blocks' records: one filled while the writer appends the other.
   ByteBuffer records_[2];
   int filling_ = 0;
-  // The write of the other block's records, and whether it succeeded: the thread's alone
-  // until joined.
-  std::thread appending_;
-  bool appended_ = true;
 };

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_start_hook.h"
+
 namespace {
 
 std::mutex hooked_mutex;
@@ -25,9 +27,9 @@ class WorkerPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hooked_threads.clear();
-    WorkerPool::SetThreadStartHook(RecordHookedThread);
+    SetThreadStartHook(RecordHookedThread);
   }
-  void TearDown() override { WorkerPool::SetThreadStartHook(nullptr); }
+  void TearDown() override { SetThreadStartHook(nullptr); }
 };
 
 // Each Run calls every worker number once, worker 0 on the caller's thread, the others on
