@@ -31,20 +31,19 @@ constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 // The place of a line that is not decided: an empty one.
 constexpr std::uint32_t no_place = 0xFFFFFFFF;
 
-// The lookup tables take at most a quarter of the text: a list of distinct lines would
-// have them in every bucket, and its peak would pass two and a half times the file.
-constexpr std::size_t lookup_bytes_per_text_byte = 4;
+// The lookup tables take at most a quarter of the text (text_bytes_per_lookup_byte): a
+// list of distinct lines would have them in every bucket, and its peak would pass two and
+// a half times the file.
 
 // `lines`, rounded up to whole mark groups.
 std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
   return (lines + mark_group_lines - 1) / mark_group_lines * mark_group_lines;
 }
 
-// Lines per chunk: the chunk's scratch is 13 bytes a line (its checksums, the sorted
-// entries, their decisions), so it is kept to a fraction of the list, but large enough
-// that a bucket group's buckets are fetched from memory once for many lines. An eighth of
-// the list rather than a sixteenth took 0.89 times as long on 10M lines and 0.94 on 160M,
-// for 0.06 times the file more at the peak; up to 32M lines rather than 16M, 0.94 on
+// Lines per chunk: the chunk's scratch is chunk_scratch_bytes_per_line, so it is kept to a fraction
+// of the list, but large enough that a bucket group's buckets are fetched from memory once for many
+// lines. An eighth of the list rather than a sixteenth took 0.89 times as long on 10M lines and
+// 0.94 on 160M, for 0.06 times the file more at the peak; up to 32M lines rather than 16M, 0.94 on
 // 260M. A multiple of mark_group_lines unless one chunk holds every line, so that every
 // chunk starts on a mark group (see MarkPiece).
 std::int64_t ChunkLines(std::int64_t n) {
@@ -74,6 +73,8 @@ struct Entry {
   std::uint32_t checksum;
   TableLine line;  // 1-based
 };
+// A line's checksum or place, its entry and its decision (FilterPass's scratch).
+static_assert(sizeof(std::uint32_t) + sizeof(Entry) + 1 == chunk_scratch_bytes_per_line);
 
 // The lines of a bucket group, decided in input order with a look-ahead: a line's bucket
 // is searched for its checksum some lines before the line is decided, and where an entry
@@ -275,7 +276,7 @@ class FilterPass {
         arenas_(workers_),
         table_arenas_(workers_),
         crowded_(lines),
-        lookup_(lines.text.size() / lookup_bytes_per_text_byte) {
+        lookup_(lines.text.size() / text_bytes_per_lookup_byte) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(per_line_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));

@@ -42,13 +42,6 @@ void JobProgress::StartOver() {
   base_ = std::max(reported_, 0);
 }
 
-void JobProgress::ReportBetween(std::int32_t from, std::int32_t to, std::int64_t done,
-                                std::int64_t total) {
-  const std::int64_t part =
-      total <= 0 ? 0 : (to - from) * std::clamp<std::int64_t>(done, 0, total) / total;
-  Show(from + static_cast<std::int32_t>(part));
-}
-
 void JobProgress::Show(std::int32_t stages_figure) {
   const std::int32_t figure = base_ + (progress_total - base_) * stages_figure / progress_total;
   if (figure <= reported_)

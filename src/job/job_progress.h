@@ -1,7 +1,8 @@
-// A job's progress as the one rising figure its host shows. The in-memory job gives each
-// stage a fixed share of the whole, filled as the stage's work gets done (bytes read,
-// bytes split, lines decided, lines written); the job in partitions fills ranges of its
-// own instead (ReportBetween). Runs on the job's thread.
+// A job's progress as the one rising figure its host shows: each stage has a fixed share
+// of the whole, filled as the stage's work gets done. The in-memory job's stages go on
+// side by side (bytes read, bytes split, lines decided, lines written); the job in
+// partitions fills the same stages one phase at a time (bytes read and split, records
+// decided, bytes read again to write). Runs on the job's thread.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +30,6 @@ class JobProgress {
   // figures reported from here on fill what is left above it, so that the bar goes on
   // moving and never goes back.
   void StartOver();
-
-  // For a job whose phases are not the stages: `done` of `total` units of a phase that
-  // fills the figures from `from` to `to`.
-  void ReportBetween(std::int32_t from, std::int32_t to, std::int64_t done, std::int64_t total);
-
-  // The figure the host heard last, -1 before the first.
-  std::int32_t reported() const { return reported_; }
 
  private:
   // Tells the host when the figure rose.

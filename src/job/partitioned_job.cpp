@@ -20,46 +20,24 @@
 
 namespace {
 
-constexpr std::int64_t mib = std::int64_t{1} << 20;
-
-// A block with its line starts, its lines' partitions and two blocks' records (one being
-// written) takes about six times its bytes in phase 1.
-std::size_t BlockBytes(std::int64_t budget) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(budget / 8, 16, 64 * mib));
-}
-
-// What deciding a batch takes beside its records: each line's start (4 bytes), the
-// filter's chunk scratch (13), its bucket entry (6) and the bucket arrays' spare room, the
-// buckets' lookup tables (at most a quarter of the records); and the pass's tables and the
-// process's own (the bucket table's first storage, stacks).
-constexpr std::int64_t batch_bytes_per_line = 30;
-constexpr std::int64_t batch_fixed_bytes = 64 * mib;
-
-// A batch's records stay below 2 GiB, so that the storage's 32-bit starts and the
-// filter's 32-bit line numbers hold them.
+// A batch's records stay below 2 GiB, as the partition store reads their lengths and
+// places into 32-bit numbers.
 constexpr std::int64_t most_batch_bytes = (std::int64_t{1} << 31) - 1;
-
-// The figures at which phases 1 and 2 end; phase 3 ends just short of the whole, which
-// the commit fills.
-constexpr std::int32_t partitioned_figure = 180;
-constexpr std::int32_t decided_figure = 800;
-constexpr std::int32_t written_figure = progress_total - 10;
 
 using Outcome = PartitionedResult::Outcome;
 
 class PartitionedJob {
  public:
   PartitionedJob(InputFile& input, const std::string& output_name, FileAccess& files,
-                 WorkerPool& pool, JobHost& host, JobProgress& progress, std::int64_t budget)
+                 WorkerPool& pool, JobHost& host, JobProgress& progress, const MemoryPlan& plan)
       : input_(input),
         output_name_(output_name),
         files_(files),
         pool_(pool),
         host_(host),
         progress_(progress),
-        budget_(budget),
+        plan_(plan),
         size_(input.Size()),
-        block_bytes_(BlockBytes(budget)),
         filter_time_(files) {}
 
   PartitionedResult Run() {
@@ -82,6 +60,11 @@ class PartitionedJob {
  private:
   EncodingSettler SettlerOfTheBom();
   Outcome Partition();
+  // Phase 1 reads and splits side by side: both stages are as far as the bytes read.
+  void ReportRead(std::int64_t bytes) {
+    const auto size = static_cast<std::int64_t>(size_);
+    progress_.ReportSideBySide({bytes, bytes, 0, 0}, {size, size, 0, 0});
+  }
   bool Decide();
   bool DecideBatch(std::int32_t first, std::int32_t end);
   bool Write(BlockOutput& output);
@@ -107,17 +90,15 @@ class PartitionedJob {
   WorkerPool& pool_;
   JobHost& host_;
   JobProgress& progress_;
-  const std::int64_t budget_;
+  const MemoryPlan& plan_;
   const std::int64_t size_;
-  const std::size_t block_bytes_;
   Stopwatch filter_time_;
   TextEncoding encoding_;
   // Appends to the scratch file in phase 1 and writes the output in phase 3. Declared
   // before store_, whose end waits for the appends it handed.
   BackgroundWriter writer_;
   std::unique_ptr<PartitionStore> store_;
-  std::shared_ptr<LineStorage> batch_;                // the batch being decided
-  std::int32_t partitioned_at_ = partitioned_figure;  // later after a second start
+  std::shared_ptr<LineStorage> batch_;  // the batch being decided
   std::int64_t line_count_ = 0;
   std::int64_t text_end_ = 0;
   // Line n's is bit (n - 1) % 64 of unit (n - 1) / 64.
@@ -138,15 +119,14 @@ EncodingSettler PartitionedJob::SettlerOfTheBom() {
 // soon as that shows, its progress spread over part of what is left.
 Outcome PartitionedJob::Partition() {
   EncodingSettler settler = SettlerOfTheBom();
-  std::int32_t from = 0;
   for (;;) {
     store_ = std::make_unique<PartitionStore>(files_, output_name_, writer_);
-    TextBlocks blocks(input_, settler.encoding(), block_bytes_, &settler);
-    progress_.ReportBetween(from, partitioned_at_, 0, size_);
+    TextBlocks blocks(input_, settler.encoding(), plan_.block_bytes, &settler);
+    ReportRead(0);
     while (!blocks.settled_another_rule() && blocks.Next(pool_)) {
       if (!store_->Add(blocks.lines(), blocks.lines_before(), pool_))
         return Outcome::write_failed;
-      progress_.ReportBetween(from, partitioned_at_, blocks.bytes_read(), size_);
+      ReportRead(blocks.bytes_read());
     }
     if (!store_->Flush())
       return Outcome::write_failed;
@@ -158,8 +138,7 @@ Outcome PartitionedJob::Partition() {
       text_end_ = blocks.text_end();
       break;
     }
-    from = std::max<std::int32_t>(progress_.reported(), 0);
-    partitioned_at_ = from + (decided_figure - from) / 4;
+    progress_.StartOver();
   }
   host_.StageFinished(JobStage::read);
   host_.StageFinished(JobStage::split);
@@ -171,8 +150,7 @@ Outcome PartitionedJob::Partition() {
 bool PartitionedJob::Decide() {
   kept_units_ = static_cast<std::size_t>((line_count_ + 63) / 64);
   kept_bits_.reset(new std::atomic<std::uint64_t>[kept_units_]());
-  const std::int64_t room =
-      budget_ - static_cast<std::int64_t>(kept_units_ * sizeof(std::uint64_t)) - batch_fixed_bytes;
+  const std::int64_t room = plan_.BatchRoom(line_count_);
   std::int64_t total = 0;
   for (std::int32_t p = 0; p < partition_count; ++p)
     total += store_->Bytes(p);
@@ -183,7 +161,7 @@ bool PartitionedJob::Decide() {
     for (; end < partition_count; ++end) {
       const std::int64_t more_bytes = bytes + store_->Bytes(end);
       const std::int64_t more_lines = lines + store_->Lines(end);
-      if (more_bytes > most_batch_bytes || more_bytes + batch_bytes_per_line * more_lines > room)
+      if (more_bytes > most_batch_bytes || !MemoryPlan::BatchFits(more_bytes, more_lines, room))
         break;
       bytes = more_bytes;
       lines = more_lines;
@@ -195,7 +173,7 @@ bool PartitionedJob::Decide() {
     if (lines > 0 && !DecideBatch(first, end))
       return false;
     decided += bytes;
-    progress_.ReportBetween(partitioned_at_, decided_figure, decided, total);
+    progress_.Report(JobStage::filter, decided, total);
     first = end;
   }
   store_.reset();  // the scratch file goes before the output takes its room on the disk
@@ -239,7 +217,7 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
 // kept lines, a piece each, and the writer writes them while the next block is read and
 // gathered: the writes took half of the phase.
 bool PartitionedJob::Write(BlockOutput& output) {
-  TextBlocks blocks(input_, encoding_, block_bytes_);
+  TextBlocks blocks(input_, encoding_, plan_.block_bytes);
   Gathered gathered[2];  // one filled while the other is written
   int filling = 0;
   bool same_text = true;
@@ -260,7 +238,7 @@ bool PartitionedJob::Write(BlockOutput& output) {
       return output.written();
     });
     filling = 1 - filling;
-    progress_.ReportBetween(decided_figure, written_figure, blocks.bytes_read(), size_);
+    progress_.Report(JobStage::write, blocks.bytes_read(), size_);
   }
   const bool written = writer_.Wait();
   return written && same_text && !blocks.failed() &&
@@ -309,6 +287,6 @@ std::size_t PartitionedJob::GatherPiece(const LineStorage& lines, std::int64_t b
 
 PartitionedResult RunPartitionedJob(InputFile& input, const std::string& output_name,
                                     FileAccess& files, WorkerPool& pool, JobHost& host,
-                                    JobProgress& progress, std::int64_t budget) {
-  return PartitionedJob(input, output_name, files, pool, host, progress, budget).Run();
+                                    JobProgress& progress, const MemoryPlan& plan) {
+  return PartitionedJob(input, output_name, files, pool, host, progress, plan).Run();
 }

@@ -1,6 +1,6 @@
 // The job for a file whose in-memory job would need more memory than it may take. The
-// same log, counts and output bytes as the in-memory job; the text is read twice and
-// never held whole:
+// same log, counts and output bytes as the in-memory job; the text is never held whole,
+// and is read at least twice (again after a change of rule), besides its first bytes:
 //   1. Partitions: the text is read in blocks and cut into lines by the job's rules
 //      (TextBlocks), and each non-empty line goes, with its line number, to the partition
 //      of its bucket range in a scratch file (PartitionStore). Should the text turn out to
@@ -11,7 +11,7 @@
 //      batch, in input order, so each line's fate is the one the whole pass decides; a
 //      bit for each line of the text marks the kept ones. The scratch file then goes.
 //   3. Output: the text is read and cut a second time, and the kept lines written in
-//      order (BlockOutput), then the log as any job's (ReportAndCommit).
+//      order (BlockOutput); RunJob then commits it and logs as for any job.
 //
 //   phase      run by                         reads                 writes
 //   1          the job's thread; the pool     the input             the scratch file
@@ -25,11 +25,11 @@
 // Each pool.Run hands its writes back to the job's thread (worker_pool.h); the writer, one
 // BackgroundWriter for the whole job, hands its writes back when waited for.
 //
-// Memory: a block of about an eighth of the budget (64 MiB at most) in phases 1 and 3,
-// which with its starts and records takes about half of it; in phase 2 the batch's
-// records and 28 bytes a line beside the kept bits, a bit a line of the text. Disk: the
-// scratch file holds every non-empty line and 12 bytes more for each, and is gone before
-// the output is written.
+// Memory (memory_plan.h): a block of an eighth of the budget (64 MiB at most) in phases 1
+// and 3, which with its starts and records takes about three quarters of it; in phase 2
+// the batch's records and what deciding them takes, beside the kept bits, a bit a line of
+// the text. Disk: the scratch file holds every non-empty line and 12 bytes more for each,
+// and is gone before the output is written.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@
 #include "job/decided_lines.h"
 #include "job/job_host.h"
 #include "job/job_progress.h"
+#include "job/memory_plan.h"
 
 class WorkerPool;
 
@@ -55,8 +56,8 @@ struct PartitionedResult {
   bool written = false;
 };
 
-// Runs the job on `input` within `budget` bytes, up to the output's commit, which is the
-// caller's, as is the log.
+// Runs the job on `input` within `plan`, up to the output's commit, which is the caller's,
+// as is the log.
 PartitionedResult RunPartitionedJob(InputFile& input, const std::string& output_name,
                                     FileAccess& files, WorkerPool& pool, JobHost& host,
-                                    JobProgress& progress, std::int64_t budget);
+                                    JobProgress& progress, const MemoryPlan& plan);

@@ -1,9 +1,9 @@
 #include "run/run_job.h"
 
 #include "base/worker_pool.h"
-#include "job/job_memory.h"
 #include "job/job_pipeline.h"
 #include "job/job_progress.h"
+#include "job/memory_plan.h"
 #include "job/partitioned_job.h"
 #include "run/job_report.h"
 #include "run/job_state.h"
@@ -27,20 +27,10 @@ struct JobContext {
   const std::string& output_name;
 };
 
-// Whether the job goes in partitions, and within which budget: past the memory it may
-// take, or for more lines than the bucket table numbers, whatever the memory.
-bool GoesInPartitions(JobHost& host, InputFile& input, std::int64_t& budget) {
-  budget = JobMemoryBudget(host);
-  const bool too_many_lines = !PipelineTakes(input.Size());
-  if (too_many_lines && budget <= 0)
-    budget = fallback_memory_budget;
-  return too_many_lines || (budget > 0 && InMemoryJobBytes(input, budget) > budget);
-}
-
-void RunInPartitions(const JobContext& job, InputFile& input, std::int64_t budget) {
+void RunInPartitions(const JobContext& job, InputFile& input, const MemoryPlan& plan) {
   line_list = LineList();  // the earlier job's text takes memory this one needs
-  PartitionedResult result = RunPartitionedJob(input, job.output_name, job.files, job.pool,
-                                               job.host, job.progress, budget);
+  PartitionedResult result =
+      RunPartitionedJob(input, job.output_name, job.files, job.pool, job.host, job.progress, plan);
   if (result.outcome == PartitionedResult::Outcome::no_lines) {
     job.host.AppendLog(texts::empty_file);
     return;
@@ -86,9 +76,12 @@ void RunJob(JobHost& host, FileAccess& files) {
   JobProgress progress(host);
   const JobContext job{host, files, pool, progress, output_name};
   std::unique_ptr<InputFile> input = files.OpenInput(InputPath);
-  std::int64_t budget = 0;
-  if (input != nullptr && GoesInPartitions(host, *input, budget))
-    RunInPartitions(job, *input, budget);
-  else
-    RunInMemory(job, std::move(input));
+  if (input != nullptr) {
+    const MemoryPlan plan = PlanJobMemory(host, *input);
+    if (plan.in_partitions) {
+      RunInPartitions(job, *input, plan);
+      return;
+    }
+  }
+  RunInMemory(job, std::move(input));
 }
