@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -261,8 +262,9 @@ class BucketGroupDecider {
 class FilterPass {
  public:
   FilterPass(const LineStorage& lines, WorkerPool& pool, std::uint64_t* kept_bits,
-             std::int64_t chunk_lines)
+             std::int64_t chunk_lines, LineChecksums checksums = LineChecksums::computed)
       : lines_(lines),
+        stored_checksums_(checksums == LineChecksums::stored_before_lines),
         pool_(pool),
         workers_(pool.size()),
         n_(lines.Count()),
@@ -317,11 +319,19 @@ class FilterPass {
     const std::int64_t piece_end = PieceFirst(w + 1, first, end);
     for (std::int64_t t = PieceFirst(w, first, end); t < piece_end; ++t) {
       const std::string_view line = lines_.Line(t + 1);
-      const std::uint32_t checksum = LineChecksum(line.data(), line.size());
+      const std::uint32_t checksum = ChecksumOf(line);
       per_line_[t - first] = checksum;
       if (!line.empty())
         ++counts[BucketGroupOf(FilterBucket(checksum))];
     }
+  }
+
+  std::uint32_t ChecksumOf(std::string_view line) const {
+    if (!stored_checksums_ || line.empty())
+      return LineChecksum(line.data(), line.size());
+    std::uint32_t stored;
+    std::memcpy(&stored, line.data() - sizeof stored, sizeof stored);
+    return stored;
   }
 
   // Whether line t of the chunk that begins at `first` is not empty, and so decided: only
@@ -412,6 +422,7 @@ class FilterPass {
   }
 
   const LineStorage& lines_;
+  const bool stored_checksums_;
   WorkerPool& pool_;
   const std::int32_t workers_;
   const std::int64_t n_;
@@ -441,11 +452,12 @@ void ClearBucketCounts() {
 
 }  // namespace
 
-std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool) {
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
+                              LineChecksums checksums) {
   ClearBucketCounts();
   std::uint64_t* kept_bits = kept.Reset(lines, lines.Count());
   if (lines.Count() > 0)
-    FilterPass(*lines.storage(), pool, kept_bits, ChunkLines(lines.Count())).Run();
+    FilterPass(*lines.storage(), pool, kept_bits, ChunkLines(lines.Count()), checksums).Run();
   kept.Seal(pool);
   return kept.Count();
 }

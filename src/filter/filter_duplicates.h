@@ -26,12 +26,18 @@ inline std::int32_t FilterBucket(std::uint32_t checksum) {
   return checksum == 0 ? bucket_count : BucketNumber(checksum);
 }
 
+// Where a pass finds each line's checksum: it computes them, or each non-empty line
+// holds its own, as LineChecksum gives it, in the four bytes before it (the records of
+// the job in partitions).
+enum class LineChecksums { computed, stored_before_lines };
+
 // Empties `kept`, then fills it with the lines of `lines` that are neither empty nor
 // byte-for-byte equal to an earlier line. Returns their number, which equals
 // kept.Count(). `lines` holds at most most_table_lines lines. Needs BuildCrcTable and
 // InitBucketStorage to have run. The bucket table is left entry for entry as one thread
 // taking the lines in order leaves it, whatever the number of workers.
-std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool);
+std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept, WorkerPool& pool,
+                              LineChecksums checksums = LineChecksums::computed);
 
 // The same on the calling thread alone.
 std::int64_t FilterDuplicates(const LineList& lines, KeptList& kept);

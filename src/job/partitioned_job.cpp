@@ -192,7 +192,7 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
     return false;
   filter_time_.Start();
   KeptList kept;
-  FilterDuplicates(LineList(storage), kept, pool_);
+  FilterDuplicates(LineList(storage), kept, pool_, LineChecksums::stored_before_lines);
   // The workers mark the kept lines side by side: lines of one unit of bits lie in other
   // mark groups of the batch, or in other batches' partitions, so each mark is atomic.
   const std::int64_t groups = kept.MarkGroups();

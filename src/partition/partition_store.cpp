@@ -14,13 +14,10 @@
 
 namespace {
 
-constexpr std::uint16_t no_partition = 0xFFFF;
 static_assert(bucket_count % partition_count == 0, "partitions of whole bucket ranges");
-static_assert(partition_count < no_partition, "a partition number fits 16 bits");
 
-std::uint16_t PartitionOf(std::uint32_t checksum) {
-  return static_cast<std::uint16_t>(BucketIndex(FilterBucket(checksum)) /
-                                    (bucket_count / partition_count));
+std::int32_t PartitionOf(std::uint32_t checksum) {
+  return BucketIndex(FilterBucket(checksum)) / (bucket_count / partition_count);
 }
 
 // Makes the starts of the `lines` records that fill the storage's text: each line starts
@@ -77,7 +74,7 @@ bool PartitionStore::Add(const LineStorage& block, std::int64_t lines_before, Wo
 void PartitionStore::CountRecords(const LineStorage& block, WorkerPool& pool) {
   const std::int64_t n = block.Count();
   const std::int32_t workers = pool.size();
-  partition_of_.resize(static_cast<std::size_t>(n));
+  checksum_of_.resize(static_cast<std::size_t>(n));
   places_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
   counts_.assign(static_cast<std::size_t>(workers) * partition_count, 0);
   pool.Run([&](std::int32_t w) {
@@ -85,12 +82,11 @@ void PartitionStore::CountRecords(const LineStorage& block, WorkerPool& pool) {
     std::int64_t* counts = &counts_[static_cast<std::size_t>(w) * partition_count];
     for (std::int64_t t = PieceBegin(n, workers, w); t < PieceBegin(n, workers, w + 1); ++t) {
       const std::string_view line = block.Line(static_cast<std::int32_t>(t + 1));
-      if (line.empty()) {
-        partition_of_[t] = no_partition;
+      if (line.empty())
         continue;
-      }
-      const std::uint16_t p = PartitionOf(LineChecksum(line.data(), line.size()));
-      partition_of_[t] = p;
+      const std::uint32_t checksum = LineChecksum(line.data(), line.size());
+      checksum_of_[t] = checksum;
+      const std::int32_t p = PartitionOf(checksum);
       bytes[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
       ++counts[p];
     }
@@ -126,15 +122,17 @@ void PartitionStore::CopyRecords(const LineStorage& block, std::int64_t lines_be
   pool.Run([&](std::int32_t w) {
     std::int64_t* places = &places_[static_cast<std::size_t>(w) * partition_count];
     for (std::int64_t t = PieceBegin(n, workers, w); t < PieceBegin(n, workers, w + 1); ++t) {
-      const std::uint16_t p = partition_of_[t];
-      if (p == no_partition)
-        continue;
       const std::string_view line = block.Line(static_cast<std::int32_t>(t + 1));
+      if (line.empty())
+        continue;
+      const std::uint32_t checksum = checksum_of_[t];
+      const std::int32_t p = PartitionOf(checksum);
       const std::int64_t number = lines_before + t + 1;
       const auto length = static_cast<std::uint32_t>(line.size());
       char* at = records + places[p];
       std::memcpy(at, &number, sizeof number);
       std::memcpy(at + sizeof number, &length, sizeof length);
+      std::memcpy(at + record_header_bytes - sizeof checksum, &checksum, sizeof checksum);
       std::memcpy(at + record_header_bytes, line.data(), line.size());
       places[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
     }

@@ -7,8 +7,9 @@
 // A block of the text goes to the file as one write: its lines' records, sorted by
 // partition, each partition's in input order. The records of neighbouring partitions
 // then lie side by side in every block, and a range of partitions reads back with one
-// read a block. A record is the line number (8 bytes), the line's length (4) and its
-// bytes.
+// read a block. A record is the line number (8 bytes), the line's length (4), its
+// checksum (4), which the filter takes from there rather than computing it again
+// (LineChecksums::stored_before_lines), and its bytes.
 //
 // Used by the job's thread; the pool's workers sort each block's lines side by side, and
 // the job's background writer appends them to the file.
@@ -29,8 +30,8 @@ class WorkerPool;
 
 inline constexpr std::int32_t partition_count = 256;
 
-// A record's bytes before its line's.
-inline constexpr std::size_t record_header_bytes = 12;
+// A record's bytes before its line's; the last four are its checksum.
+inline constexpr std::size_t record_header_bytes = 16;
 
 class PartitionStore {
  public:
@@ -99,9 +100,9 @@ class PartitionStore {
   std::vector<std::int64_t> lines_ = std::vector<std::int64_t>(partition_count);
 
   // Scratch of Add, kept from block to block.
-  std::vector<std::uint16_t> partition_of_;  // of each line; no_partition for empty ones
-  std::vector<std::int64_t> places_;         // per worker and partition
-  std::vector<std::int64_t> counts_;         // per worker and partition
+  std::vector<std::uint32_t> checksum_of_;  // of each non-empty line
+  std::vector<std::int64_t> places_;        // per worker and partition
+  std::vector<std::int64_t> counts_;        // per worker and partition
   // Two blocks' records: one filled while the writer appends the other.
   ByteBuffer records_[2];
   int filling_ = 0;

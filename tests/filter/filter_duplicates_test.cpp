@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <unordered_set>
 #include <utility>
@@ -62,6 +63,43 @@ TEST_F(FilterDuplicatesTest, KeepsFirstOccurrencesInOrder) {
     EXPECT_EQ(FilterDuplicates(MakeLineList(c.lines), kept), std::int32_t(c.kept.size()));
     EXPECT_EQ(Lines(kept), c.kept);
   }
+}
+
+// Lines that each hold `stored` in the four bytes before them, as the records of the job
+// in partitions hold their checksums.
+LineList WithStoredChecksums(const std::vector<std::string>& lines, std::uint32_t stored) {
+  auto storage = std::make_shared<LineStorage>();
+  storage->separator_length = sizeof stored;
+  storage->line_count = static_cast<std::int32_t>(lines.size());
+  storage->starts = ReservedArray<std::uint32_t>(lines.size() + 1);
+  storage->starts.Grow(lines.size() + 1);
+  std::string text;
+  for (std::size_t i = 0; i <= lines.size(); ++i) {
+    text.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+    storage->starts[i] = static_cast<std::uint32_t>(text.size());
+    if (i < lines.size())
+      text += lines[i];
+  }
+  storage->text = ByteBuffer::TryAllocate(text.size());
+  std::memcpy(storage->text.data(), text.data(), text.size());
+  return LineList(std::move(storage));
+}
+
+// The pass takes the stored checksums as they are: every line goes to their bucket, and
+// the texts still tell the repeats.
+TEST_F(FilterDuplicatesTest, StoredChecksumsStandForTheirLines) {
+  const std::vector<std::string> texts = {"a", "b", "a", "c", "b", "abc"};
+  const std::uint32_t stored = 0x12340077;
+  WorkerPool pool(2);
+  KeptList kept;
+  EXPECT_EQ(FilterDuplicates(WithStoredChecksums(texts, stored), kept, pool,
+                             LineChecksums::stored_before_lines),
+            4);
+  EXPECT_EQ(Lines(kept), FirstOccurrences(texts));
+  ASSERT_EQ(Count(0x0077), 4);
+  for (std::int32_t k = 1; k <= 4; ++k)
+    EXPECT_EQ(StoredKey(0x0077, k), 0x1234);
+  EXPECT_EQ(StoredLine(0x0077, 4), 6);
 }
 
 TEST_F(FilterDuplicatesTest, EmptyLinesStoreNothing) {
