@@ -128,7 +128,7 @@ Outcome PartitionedJob::Partition() {
         return Outcome::write_failed;
       ReportRead(blocks.bytes_read());
     }
-    if (!store_->Flush())
+    if (!store_->EndAdding())
       return Outcome::write_failed;
     if (blocks.failed())
       return Outcome::no_lines;  // as the in-memory job has a failed read

@@ -48,11 +48,17 @@ PartitionStore::PartitionStore(FileAccess& files, std::string near_path, Backgro
 }
 
 PartitionStore::~PartitionStore() {
-  Flush();
+  writer_.Wait();
 }
 
-bool PartitionStore::Flush() {
-  return writer_.Wait();
+bool PartitionStore::EndAdding() {
+  const bool appended = writer_.Wait();
+  std::vector<std::uint32_t>().swap(checksum_of_);
+  std::vector<std::int64_t>().swap(places_);
+  std::vector<std::int64_t>().swap(counts_);
+  records_[0] = ByteBuffer();
+  records_[1] = ByteBuffer();
+  return appended;
 }
 
 // Two passes of the workers over their pieces of the block's lines, as the filter sorts
@@ -141,7 +147,7 @@ void PartitionStore::CopyRecords(const LineStorage& block, std::int64_t lines_be
 
 // The other buffer's append ends first: the next block fills that buffer.
 bool PartitionStore::StartAppend(const char* records, std::int64_t bytes) {
-  if (!Flush())
+  if (!writer_.Wait())
     return false;
   if (file_ == nullptr)
     file_ = files_.CreateScratchFile(near_path_);

@@ -36,7 +36,7 @@ inline constexpr std::size_t record_header_bytes = 16;
 class PartitionStore {
  public:
   // The scratch file is made in the folder of `near_path` with the first record, and
-  // written by `writer`, which no one else uses until Flush.
+  // written by `writer`, which no one else uses until EndAdding.
   PartitionStore(FileAccess& files, std::string near_path, BackgroundWriter& writer);
   ~PartitionStore();
   PartitionStore(const PartitionStore&) = delete;
@@ -48,9 +48,10 @@ class PartitionStore {
   // of its work. False when the file could not take an earlier block's, or has none.
   bool Add(const LineStorage& block, std::int64_t lines_before, WorkerPool& pool);
 
-  // Waits for the last block's records to be in the file; false when the file could not
-  // take them. Read needs it.
-  bool Flush();
+  // Once the last block is added: waits for its records to be in the file, and gives
+  // back what adding took, so that the batches have that memory; false when the file could
+  // not take the records. Read needs it.
+  bool EndAdding();
 
   // A partition's records so far: their bytes and their number.
   std::int64_t Bytes(std::int32_t partition) const { return bytes_[partition]; }
@@ -62,7 +63,7 @@ class PartitionStore {
   // place; LineNumber gives a line's number in the text. Their bytes must stay below
   // 2 GiB, as a storage's starts are 32-bit. The storage's text buffer is kept where it
   // is large enough, so that batch after batch reuses its memory. The pool's workers read
-  // side by side. False when the read failed. After Flush.
+  // side by side. False when the read failed. After EndAdding.
   bool Read(std::int32_t first, std::int32_t end, LineStorage& storage, WorkerPool& pool) const;
 
   // The number in the text of the storage's `number`-th line (1-based), for a storage
