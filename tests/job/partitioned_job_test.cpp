@@ -1,5 +1,6 @@
-// The job past its memory budget, in partitions on disk, against the same job in memory:
-// the same log, counts and output bytes, and nothing of its own left behind.
+// The job past its memory budget, in partitions on disk, where it differs from the job in
+// memory: its scratch file, which may fail, and its second reading of the input. How it
+// reads each encoding is job_encodings_test's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +17,8 @@
 #include "support/job_log.h"
 #include "support/memory_files.h"
 #include "support/recording_host.h"
-#include "support/split_mix_random.h"
 #include "support/test_files.h"
-#include "support/utf16_bytes.h"
+#include "support/word_lists.h"
 #include "texts/program_texts.h"
 
 namespace {
@@ -26,16 +26,6 @@ namespace {
 // A budget of a few bytes: the smallest blocks (16 bytes, so lines and characters cross
 // every block's end) and a batch for each partition.
 constexpr std::int64_t tiny_budget = 1;
-
-class BudgetHost : public RecordingHost {
- public:
-  BudgetHost(std::string path, std::int32_t threads, std::int64_t budget)
-      : RecordingHost(std::move(path), threads), budget_(budget) {}
-  std::int64_t MemoryBudgetBytes() override { return budget_; }
-
- private:
-  std::int64_t budget_;
-};
 
 const std::string path = "C:\\list.txt";
 const std::string output_path = path + texts::output_suffix;
@@ -50,7 +40,7 @@ struct JobRun {
 };
 
 JobRun RunOn(MemoryFiles& files, std::int32_t workers, std::int64_t budget) {
-  BudgetHost host(path, workers, budget);
+  RecordingHost host(path, workers, budget);
   RunJob(host, files);
   JobRun run;
   run.log = WithoutTime(host.log);
@@ -71,110 +61,11 @@ JobRun RunText(const std::string& content, std::int32_t workers, std::int64_t bu
   return RunOn(files, workers, budget);
 }
 
-// Rising from 0 to the whole at every call.
-bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
-  return !progress.empty() && progress.front() == 0 && progress.back() == progress_total &&
-         std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
-             progress.end();
-}
-
-void ExpectTheInMemoryJob(const std::string& content, std::int32_t workers) {
-  const JobRun in_memory = RunText(content, workers, 0);
-  const JobRun partitioned = RunText(content, workers, tiny_budget);
-  EXPECT_EQ(partitioned.log, in_memory.log);
-  EXPECT_EQ(partitioned.has_output, in_memory.has_output);
-  EXPECT_EQ(partitioned.output, in_memory.output);
-  EXPECT_EQ(partitioned.write_failures, 0);
-  EXPECT_EQ(partitioned.files, in_memory.files);
-  if (in_memory.has_output) {
-    EXPECT_TRUE(ProgressRunsWhole(partitioned.progress));
-  }
-}
-
-const std::string le_bom = "\xFF\xFE", be_bom = "\xFE\xFF", utf8_bom = "\xEF\xBB\xBF";
-
-// Words that repeat, longer than a block now and then.
-std::string Words(int count, const std::string& line_end, std::uint64_t seed) {
-  Random random(seed);
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const std::uint64_t n = random.Below(count / 3 + 1);
-    text += (n % 7 == 0 ? std::string(40, 'w') : "w") + std::to_string(n) + line_end;
-  }
-  return text;
-}
-
 class PartitionedJobTest : public ::testing::TestWithParam<std::int32_t> {
  protected:
   static void SetUpTestSuite() { PrepareJobTables(); }
   void TearDown() override { ReleaseJobState(); }
 };
-
-TEST_P(PartitionedJobTest, EachEncodingAsTheJobInMemory) {
-  const std::string words = Words(120, "\r\n", 1);
-  const struct {
-    const char* name;
-    std::string file;
-  } cases[] = {
-      {"GBK words", "\xD6\xD0\xCE\xC4\r\n\xB4\xCA\r\n\xD6\xD0\xCE\xC4\r\n" + words},
-      {"UTF-8 without a mark", u8"中\r\né\r\n😀\r\n中\r\n" + words + u8"é"},
-      {"UTF-8 with its mark", utf8_bom + u8"中\r\nx\r\n中\r\n" + words},
-      {"a mark before text that is not UTF-8, late in the text",
-       utf8_bom + u8"中\r\n" + words + u8"中\r\n\xED\xA0\x80\r\n中"},
-      {"a lead byte hides a CR LF early, the text is not UTF-8 late",
-       "\xB0\r\nx\r\n" + words + "\xB0\r\nx\r\n\xFF"},
-      {"a byte that is not UTF-8 early, a lead byte hides a CR LF late",
-       "\xFF\xFF\r\nx\r\n" + words + "\xB0\r\nx"},
-      {"a hidden CR LF in valid UTF-8", u8"中\r\n" + words + "\xC3\r\n"},
-      {"UTF-16 LE", le_bom + Utf16(u"中\r\n词\r\n中\r\na\rb\r\n", true) +
-                        Utf16(std::u16string(words.begin(), words.end()), true)},
-      {"UTF-16 BE, an odd last byte",
-       be_bom + Utf16(std::u16string(words.begin(), words.end()), false) + "z"},
-      {"UTF-16, U+0000 ends the text",
-       le_bom + Utf16(u"x\r\n", true) + std::string("\0\0", 2) + Utf16(u"y\r\n", true)},
-      {"a NUL ends the text", words + std::string("a\0b\r\n", 5) + words},
-      {"a NUL first", std::string("\0a\r\n", 4)},
-      {"empty lines only", "\r\n\r\n\r\n"},
-      {"empty lines among the words", "\r\n\r\n" + words + "\r\n\r\n" + words},
-      {"one line longer than many blocks",
-       std::string(1000, 'x') + "\r\ny\r\n" + std::string(1000, 'x')},
-      {"a mark only", utf8_bom},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectTheInMemoryJob(c.file, GetParam());
-  }
-}
-
-// Short texts whose blocks end inside characters, line ends and units.
-TEST_P(PartitionedJobTest, MixedTextsAsTheJobInMemory) {
-  const std::vector<std::string> pieces = {"\r\n",
-                                           "\r\n",
-                                           "\r",
-                                           "\n",
-                                           "a",
-                                           u8"é",
-                                           u8"中",
-                                           u8"😀",
-                                           "\xFF",
-                                           "\xB0",
-                                           "\xB0\xA1",
-                                           "\r\0\n\0",
-                                           std::string(1, '\0')};
-  const std::vector<std::string> starts = {"", "", utf8_bom, le_bom, be_bom};
-  Random random(29);
-  for (int round = 0; round < 150; ++round) {
-    std::string file = starts[random.Below(starts.size())];
-    for (std::uint64_t n = random.Below(60); n > 0; --n) {
-      const std::uint64_t k = random.Below(pieces.size() * 8);
-      file += pieces[k < pieces.size() ? k : k % 8];  // rare bytes rarely
-    }
-    SCOPED_TRACE(::testing::PrintToString(file));
-    ExpectTheInMemoryJob(file, GetParam());
-    if (HasFailure())
-      return;
-  }
-}
 
 // A disk that fills while the partitions are written, at every point, and the other
 // failures of each phase: the one log line for the write, the earlier output as it was,
@@ -265,7 +156,7 @@ TEST(PartitionedJobInput, ChangedOrUnreadableOnTheSecondReadIsNotWritten) {
     MemoryFiles memory;
     memory.files[path] = content;
     SecondReadFails files(memory, shorter);
-    BudgetHost host(path, 2, tiny_budget);
+    RecordingHost host(path, 2, tiny_budget);
     RunJob(host, files);
     EXPECT_EQ(host.log.back(), texts::write_failed);
     EXPECT_EQ(host.write_failures, 1);
@@ -283,11 +174,11 @@ TEST(PartitionedJobOnDisk, WritesWhatTheJobInMemoryWrites) {
   const std::string input = folder + "/list.txt";
   const std::string content = Words(200000, "\r\n", 11);
   WriteFileBytes(input, content);
-  BudgetHost in_memory(input, 0, 0);
+  RecordingHost in_memory(input, 0, 0);
   RunJob(in_memory);
   const std::string expected = ReadFileBytes(input + texts::output_suffix);
   RemoveFile(input + texts::output_suffix);
-  BudgetHost partitioned(input, 0, 256 << 10);
+  RecordingHost partitioned(input, 0, 256 << 10);
   RunJob(partitioned);
   EXPECT_EQ(WithoutTime(partitioned.log), WithoutTime(in_memory.log));
   EXPECT_EQ(ReadFileBytes(input + texts::output_suffix), expected);

@@ -23,13 +23,6 @@
 
 namespace {
 
-// A whole job's progress: from 0 to the whole, rising at every call.
-bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
-  return !progress.empty() && progress.front() == 0 && progress.back() == progress_total &&
-         std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
-             progress.end();
-}
-
 std::vector<std::string> FailedWriteLog(int lines, int kept) {
   std::vector<std::string> log = CompletedLog("", lines, kept);
   log.back() = texts::write_failed;

@@ -1,11 +1,22 @@
-// Test helper: the log a job leaves, as the job tests compare it.
+// Test helper: the log and the progress a job leaves, as the job tests compare them.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "job/job_host.h"
 #include "texts/program_texts.h"
+
+// A whole job's progress: from 0 to the whole, rising at every call.
+inline bool ProgressRunsWhole(const std::vector<std::int32_t>& progress) {
+  return !progress.empty() && progress.front() == 0 && progress.back() == progress_total &&
+         std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
+             progress.end();
+}
 
 // The log with the filter's time, which must be plain digits, replaced by "#".
 inline std::vector<std::string> WithoutTime(std::vector<std::string> log) {
