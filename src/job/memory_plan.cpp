@@ -8,6 +8,7 @@
 #include "files/file_access.h"
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
+#include "filter/kept_bits.h"
 #include "job/job_pipeline.h"
 
 namespace {
@@ -65,9 +66,7 @@ std::int64_t InMemoryBytes(InputFile& input, std::int64_t budget) {
 }  // namespace
 
 std::int64_t MemoryPlan::BatchRoom(std::int64_t lines) const {
-  const std::int64_t kept_bits =
-      (lines + 63) / 64 * static_cast<std::int64_t>(sizeof(std::uint64_t));
-  return budget - kept_bits - batch_fixed_bytes;
+  return budget - KeptBits::Bytes(lines) - batch_fixed_bytes;
 }
 
 bool MemoryPlan::BatchFits(std::int64_t bytes, std::int64_t lines, std::int64_t room) {

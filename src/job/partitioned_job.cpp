@@ -1,7 +1,6 @@
 #include "job/partitioned_job.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "base/worker_pool.h"
 #include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
+#include "filter/kept_bits.h"
 #include "job/block_output.h"
 #include "job/stopwatch.h"
 #include "lines/encoding_settler.h"
@@ -79,11 +79,6 @@ class PartitionedJob {
   std::size_t GatherPiece(const LineStorage& lines, std::int64_t before, std::int64_t first,
                           std::int64_t end, char* out) const;
 
-  bool Kept(std::int64_t number) const {
-    return (kept_bits_[(number - 1) >> 6].load(std::memory_order_relaxed) >> ((number - 1) & 63) &
-            1) != 0;
-  }
-
   InputFile& input_;
   const std::string& output_name_;
   FileAccess& files_;
@@ -102,8 +97,7 @@ class PartitionedJob {
   std::int64_t line_count_ = 0;
   std::int64_t text_end_ = 0;
   // Line n's is bit (n - 1) % 64 of unit (n - 1) / 64.
-  std::unique_ptr<std::atomic<std::uint64_t>[]> kept_bits_;
-  std::size_t kept_units_ = 0;
+  KeptBits kept_bits_;
   std::int64_t kept_count_ = 0;
 };
 
@@ -148,8 +142,7 @@ Outcome PartitionedJob::Partition() {
 // Phase 2: batches of neighbouring partitions, each as large as the memory left beside
 // the kept bits allows, one partition at least.
 bool PartitionedJob::Decide() {
-  kept_units_ = static_cast<std::size_t>((line_count_ + 63) / 64);
-  kept_bits_.reset(new std::atomic<std::uint64_t>[kept_units_]());
+  kept_bits_ = KeptBits(line_count_);
   const std::int64_t room = plan_.BatchRoom(line_count_);
   std::int64_t total = 0;
   for (std::int32_t p = 0; p < partition_count; ++p)
@@ -193,16 +186,12 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
   filter_time_.Start();
   KeptList kept;
   FilterDuplicates(LineList(storage), kept, pool_, LineChecksums::stored_before_lines);
-  // The workers mark the kept lines side by side: lines of one unit of bits lie in other
-  // mark groups of the batch, or in other batches' partitions, so each mark is atomic.
+  // The workers mark the kept lines side by side by their numbers in the text.
   const std::int64_t groups = kept.MarkGroups();
   pool_.Run([&](std::int32_t w) {
-    kept.ForEach(PieceBegin(groups, pool_.size(), w), PieceBegin(groups, pool_.size(), w + 1),
-                 [&](auto number) {
-                   const std::int64_t line = PartitionStore::LineNumber(*storage, number);
-                   kept_bits_[(line - 1) >> 6].fetch_or(std::uint64_t{1} << ((line - 1) & 63),
-                                                        std::memory_order_relaxed);
-                 });
+    kept.ForEach(
+        PieceBegin(groups, pool_.size(), w), PieceBegin(groups, pool_.size(), w + 1),
+        [&](auto number) { kept_bits_.Keep(PartitionStore::LineNumber(*storage, number)); });
   });
   kept_count_ += kept.Count();
   // The batch's buckets give back what they grew to: the next batch's are others.
@@ -277,7 +266,7 @@ std::size_t PartitionedJob::GatherPiece(const LineStorage& lines, std::int64_t b
   char* at = out;
   const char* const text_end = lines.text.data() + lines.text.size();
   for (std::int64_t k = first + 1; k <= end; ++k) {
-    if (Kept(before + k))
+    if (kept_bits_.Kept(before + k))
       at = CopyLine<line_end_size>(lines.Line(k), text_end, encoding_.line_end.data(), at);
   }
   return static_cast<std::size_t>(at - out);
