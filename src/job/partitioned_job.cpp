@@ -43,10 +43,10 @@ class PartitionedJob {
   PartitionedResult Run() {
     PartitionedResult result;
     const Outcome partitioned = Partition();
-    if (partitioned == Outcome::no_lines)
+    if (partitioned == Outcome::no_text)
       return result;
-    if (partitioned == Outcome::write_failed || !Decide()) {
-      result.outcome = Outcome::write_failed;
+    if (partitioned == Outcome::not_decided || !Decide()) {
+      result.outcome = Outcome::not_decided;
       return result;
     }
     result.output =
@@ -119,13 +119,13 @@ Outcome PartitionedJob::Partition() {
     ReportRead(0);
     while (!blocks.settled_another_rule() && blocks.Next(pool_)) {
       if (!store_->Add(blocks.lines(), blocks.lines_before(), pool_))
-        return Outcome::write_failed;
+        return Outcome::not_decided;
       ReportRead(blocks.bytes_read());
     }
     if (!store_->EndAdding())
-      return Outcome::write_failed;
+      return Outcome::not_decided;
     if (blocks.failed())
-      return Outcome::no_lines;  // as the in-memory job has a failed read
+      return Outcome::no_text;  // as the in-memory job has a failed read
     if (!blocks.settled_another_rule()) {
       encoding_ = settler.Whole(static_cast<std::size_t>(blocks.text_end()));
       line_count_ = blocks.lines_before() + blocks.lines().Count();
@@ -136,7 +136,7 @@ Outcome PartitionedJob::Partition() {
   }
   host_.StageFinished(JobStage::read);
   host_.StageFinished(JobStage::split);
-  return line_count_ == 0 ? Outcome::no_lines : Outcome::decided;
+  return line_count_ == 0 ? Outcome::no_text : Outcome::decided;
 }
 
 // Phase 2: batches of neighbouring partitions, each as large as the memory left beside
@@ -147,7 +147,7 @@ bool PartitionedJob::Decide() {
   std::int64_t total = 0;
   for (std::int32_t p = 0; p < partition_count; ++p)
     total += store_->Bytes(p);
-  std::int64_t decided = 0;
+  std::int64_t decided_bytes = 0;  // of the records
   for (std::int32_t first = 0; first < partition_count;) {
     std::int64_t bytes = store_->Bytes(first), lines = store_->Lines(first);
     std::int32_t end = first + 1;
@@ -165,8 +165,8 @@ bool PartitionedJob::Decide() {
       return false;
     if (lines > 0 && !DecideBatch(first, end))
       return false;
-    decided += bytes;
-    progress_.Report(JobStage::filter, decided, total);
+    decided_bytes += bytes;
+    progress_.Report(JobStage::filter, decided_bytes, total);
     first = end;
   }
   store_.reset();  // the scratch file goes before the output takes its room on the disk

@@ -47,10 +47,11 @@ class WorkerPool;
 
 struct PartitionedResult {
   // decided: every line is decided, and `output` holds the kept lines if `written`.
-  // no_lines: the text holds no line, or its read failed. write_failed: the scratch file
-  // failed, or a partition is larger than a batch can hold.
-  enum class Outcome { decided, no_lines, write_failed };
-  Outcome outcome = Outcome::no_lines;
+  // no_text: the text holds no line, or its read failed, which the log tells as an empty
+  // file. not_decided: the scratch file failed, or a partition is larger than a batch can
+  // hold, which the log tells as a failed write.
+  enum class Outcome { decided, no_text, not_decided };
+  Outcome outcome = Outcome::no_text;
   DecidedLines decided;
   std::unique_ptr<BlockOutput> output;
   bool written = false;

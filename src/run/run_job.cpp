@@ -31,11 +31,11 @@ void RunInPartitions(const JobContext& job, InputFile& input, const MemoryPlan& 
   line_list = LineList();  // the earlier job's text takes memory this one needs
   PartitionedResult result =
       RunPartitionedJob(input, job.output_name, job.files, job.pool, job.host, job.progress, plan);
-  if (result.outcome == PartitionedResult::Outcome::no_lines) {
+  if (result.outcome == PartitionedResult::Outcome::no_text) {
     job.host.AppendLog(texts::empty_file);
     return;
   }
-  if (result.outcome == PartitionedResult::Outcome::write_failed) {
+  if (result.outcome == PartitionedResult::Outcome::not_decided) {
     ReportWriteFailed(job.host);
     return;
   }
