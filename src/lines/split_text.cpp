@@ -40,7 +40,7 @@ bool SameBytes(const char* a, const char* b, std::size_t count) {
 // the next. Under the two-byte rule each found one stands where a scan one character at
 // a time would find it: a separator that cannot overlap itself is found wherever a
 // character begins with it, and whether one begins there depends only on the bytes just
-// before, so pieces and rounds can be searched apart. One copy for each rule, so the
+// before, so pieces and steps can be searched apart. One copy for each rule, so the
 // scan itself tests nothing more.
 // The ends go to `ends` by push_back; returns whether the two-byte rule would pass over
 // any separator.
@@ -173,8 +173,8 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
   if (size < length)
     return;
   const std::size_t last = size - length + 1;  // past the last candidate that is all there
-  // No round takes starts on both sides of a multiple of 4 GiB, so that the wraps reached
-  // before a round give the high bits of every start it finds.
+  // No step takes starts on both sides of a multiple of 4 GiB, so that the wraps reached
+  // before a step give the high bits of every start it finds.
   while (next_ < last) {
     for (; wraps_reached_ < storage_.wraps.Count() && next_ >= WrapCandidate(wraps_reached_);
          ++wraps_reached_)
@@ -182,7 +182,7 @@ void LineSplitter::Split(std::size_t available, WorkerPool& pool) {
     const std::size_t to = wraps_reached_ < storage_.wraps.Count()
                                ? std::min(last, WrapCandidate(wraps_reached_))
                                : last;
-    SplitRound(size, to, available >= most_end_ && to == last, pool);
+    SplitWithinWrap(size, to, available >= most_end_ && to == last, pool);
   }
 }
 
@@ -196,10 +196,10 @@ std::size_t LineSplitter::WrapCandidate(std::int32_t wrap) const {
 }
 
 // Each piece counts its separators, so that each knows where its lines go among the
-// starts, then finds them and writes them there: a round needs no scratch beside the
+// starts, then finds them and writes them there: a step needs no scratch beside the
 // filter's tables.
-void LineSplitter::SplitRound(std::size_t size, std::size_t last, bool final_round,
-                              WorkerPool& pool) {
+void LineSplitter::SplitWithinWrap(std::size_t size, std::size_t last, bool final_step,
+                                   WorkerPool& pool) {
   // Small increments are not worth a second worker.
   constexpr std::size_t least_piece = 256 << 10;
   const auto pieces = static_cast<std::int32_t>(
@@ -210,7 +210,7 @@ void LineSplitter::SplitRound(std::size_t size, std::size_t last, bool final_rou
     first[w + 1] += first[w];
   // Grown before the workers write, in place (see LineStorage). With the text's last
   // byte there, only the last line's start may follow.
-  if (final_round)
+  if (final_step)
     storage_.starts.GrowToFinalSize(first[pieces] + 1);
   else
     storage_.starts.Grow(first[pieces]);

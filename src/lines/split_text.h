@@ -68,11 +68,12 @@ class LineSplitter {
   static std::size_t WrapPosition(std::int32_t wrap);
   std::size_t WrapCandidate(std::int32_t wrap) const;
   // Finds the separators that begin at candidates [next_, last) of the text's first
-  // `size` bytes; the final round also fixes the starts' room at its size.
-  void SplitRound(std::size_t size, std::size_t last, bool final_round, WorkerPool& pool);
-  // Where piece `piece` of `pieces` begins among the round's candidates [next_, last).
+  // `size` bytes, none of them past a multiple of 4 GiB from the one before; the final
+  // step also fixes the starts' room at its size.
+  void SplitWithinWrap(std::size_t size, std::size_t last, bool final_step, WorkerPool& pool);
+  // Where piece `piece` of `pieces` begins among the step's candidates [next_, last).
   std::size_t PieceStart(std::size_t last, std::int32_t pieces, std::int32_t piece) const;
-  // The round's first step: first[w + 1] becomes the number of separators in piece w,
+  // The step's first part: first[w + 1] becomes the number of separators in piece w,
   // for first.size() - 1 pieces.
   void CountPieces(std::size_t size, std::size_t last, std::vector<std::int64_t>& first,
                    WorkerPool& pool) const;
