@@ -17,8 +17,8 @@
 // Why a buffer needs no lock of its own: the owner writes it only before handing the task
 // that reads it, and again only after a Wait that followed that task. Hand and the end of
 // each task meet under the writer's lock, so a task sees what the owner wrote before Hand,
-// and the owner sees what the tasks did once a wait for them returns. Two buffers keep the writer
-// busy: fill A, Wait, Hand A, fill B, Wait (A is free again), Hand B, fill A, ...
+// and the owner sees what the tasks did once a wait for them returns. Two buffers keep
+// the writer busy: fill A, Wait, Hand A, fill B, Wait (A is free again), Hand B, ...
 //
 // A task that fails ends the writing: the tasks after it are dropped, since what they
 // write would follow a gap, and Wait answers false from then on.
