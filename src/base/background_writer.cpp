@@ -29,6 +29,12 @@ bool BackgroundWriter::Wait() {
   return !failed_;
 }
 
+std::int64_t BackgroundWriter::WaitUntilFewer(std::int64_t tasks) {
+  std::unique_lock<SystemMutex> lock(mutex_);
+  finished_.Wait(lock, [&] { return unfinished_ < tasks || unfinished_ == 0; });
+  return unfinished_;
+}
+
 void BackgroundWriter::Serve() {
   RunThreadStartHook();
   std::unique_lock<SystemMutex> lock(mutex_);
@@ -46,7 +52,7 @@ void BackgroundWriter::Serve() {
     task = nullptr;
     lock.lock();
     failed_ = failed_ || !succeeded;
-    if (--unfinished_ == 0)
-      finished_.NotifyAll();
+    --unfinished_;
+    finished_.NotifyAll();  // for WaitUntilFewer as well as Wait
   }
 }

@@ -1,8 +1,10 @@
-// A job's threads: a fixed set of workers that all run one task at a time. The job
+// A job's workers: a fixed set of threads that all run one task at a time. The job
 // creates one per run on its own thread, which takes part as worker 0, so a pool of one
-// starts no thread at all. Tasks split their work by worker number; nothing is shared
-// between workers but what a task hands out itself. Each thread it starts runs the start
-// hook (thread_start_hook.h) before its first task; the thread that made the pool does not.
+// starts no thread at all. Beside the pool, a job has its own thread, the readers of an
+// in-memory job's file (job/arriving_text.h) and one writer (background_writer.h).
+// Tasks split their work by worker number; nothing is shared between workers but what a
+// task hands out itself. Each thread it starts runs the start hook (thread_start_hook.h)
+// before its first task; the thread that made the pool does not.
 //
 // Not re-entrant: Run is called by the thread that made the pool, one task at a time,
 // never from inside a task (a worker waiting for its own pool would wait forever).

@@ -1,7 +1,8 @@
-// The output file written in order by one thread: the byte-order mark first, then each
-// kept line and its line end, gathered in blocks of output_block_bytes, one system call
-// each. StreamedOutput adds lines through it on its writer's thread; the partitioned job
-// adds the bytes its workers gathered, on its background writer's thread.
+// The output file, written in order: the byte-order mark first, then blocks of kept lines
+// with their line ends, gathered beforehand (kept_lines.h), one system call each. The
+// job's thread creates it, which writes the mark, and commits it; in between, the job's
+// writer (BackgroundWriter) alone adds to it: StreamedOutput's runs in memory, the
+// gathered text blocks in partitions.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,6 @@
 #include <string_view>
 
 #include "files/file_access.h"
-#include "lines/line_copy.h"
 
 class BlockOutput {
  public:
@@ -20,46 +20,24 @@ class BlockOutput {
   BlockOutput(const BlockOutput&) = delete;
   BlockOutput& operator=(const BlockOutput&) = delete;
 
-  // `line`, whose text may be read up to `text_end`, and the line end, whose length is
-  // `line_end_size`; a caller looks at written() itself now and then.
-  template <std::size_t line_end_size>
-  void AddLine(std::string_view line, const char* text_end) {
-    if (block_used_ + line.size() + line_end_size > output_block_bytes) {
-      Flush();
-      // A line larger than a block goes out from where it stands, never copied.
-      if (line.size() + line_end_size > output_block_bytes) {
-        Put(line.data(), line.size());
-        Put(line_end_.data(), line_end_size);
-        return;
-      }
-    }
-    char* const block = block_.get();
-    block_used_ = static_cast<std::size_t>(
-        CopyLine<line_end_size>(line, text_end, line_end_.data(), block + block_used_) - block);
-  }
+  // Bytes already made of lines and line ends; nothing once a write failed.
+  void AddBytes(const char* bytes, std::size_t size);
 
-  // Bytes already made of lines and line ends, after what the block holds.
-  void AddBytes(const char* bytes, std::size_t size) {
-    Flush();
-    Put(bytes, size);
+  // A line too long to gather, from where it stands, then the line end.
+  void AddLine(std::string_view line) {
+    AddBytes(line.data(), line.size());
+    AddBytes(line_end_.data(), line_end_.size());
   }
 
   // Every write so far succeeded.
   bool written() const { return written_; }
 
-  // Writes what the block holds.
-  void Flush();
-
-  // Writes what is left and puts the output in place; true only when every step
-  // succeeded. Called once. Unless it succeeded, the temporary file goes with this.
+  // Puts the output in place; true only when every step succeeded. Called once. Unless
+  // it succeeded, the temporary file goes with this.
   bool Commit();
 
  private:
-  void Put(const char* bytes, std::size_t size);
-
   std::unique_ptr<OutputFile> file_;
   const std::string_view line_end_;
-  std::unique_ptr<char[]> block_;
-  std::size_t block_used_ = 0;
   bool written_;  // every write so far succeeded
 };

@@ -162,8 +162,8 @@ bool Pipeline::SettlesAnotherRule(std::size_t to) {
 
 // The lines split so far were cut by a rule the text turned out not to have: the split,
 // the filter and the output start over with the settled one from the text's first byte,
-// on the bytes already there, while the read goes on. The output's thread goes first, as
-// it reads the kept list; the bar goes on from where it stood.
+// on the bytes already there, while the read goes on. The output goes first, as its
+// writer reads the kept list; the bar goes on from where it stood.
 void Pipeline::StartOver() {
   output.reset();
   filter.reset();

@@ -13,17 +13,18 @@
 //      ArrivingText's lock; once `ended`, no reader writes the buffer any more.
 //   2. The job's thread (RunPipeline): reads the text before `arrived`, writes the line
 //      starts past the lines counted and the count, and runs the pool. It hands the
-//      writer the end of the mark groups decided, with `arrived`, under StreamedOutput's
-//      lock, never fewer than before; Commit hands over the last.
+//      output the end of the mark groups decided, with `arrived`, never fewer than
+//      before, and the output hands their runs of lines to its writer, under the writer's
+//      lock; Commit waits for the last.
 //   3. The pool's workers, within one pool.Run of the job's thread at a time: the NUL
 //      search and the split's pieces read the text that arrived and write their own range
 //      of new starts; the filter reads the lines split and writes the bucket table and
 //      the kept bits of its chunk, which no hand-over has reached yet. The Run's end
 //      hands everything back to the job's thread.
-//   4. The output's writer (StreamedOutput's thread): reads the kept bits of the mark
-//      groups handed to it, and the starts and text of their lines, and writes the output
-//      file. It tells `mark_groups_written`, an atomic count that only the progress reads;
-//      its end is handed over by Commit's join.
+//   4. The output's writer (StreamedOutput's BackgroundWriter, the job's one writer):
+//      reads the kept bits of the mark groups handed to it, and the starts and text of
+//      their lines, and writes the output file. It tells `mark_groups_written`, an atomic
+//      count that only the progress reads; its end is handed over by Commit's wait.
 // The rare second pass, when the text turns out to take another rule (EncodingSettler),
 // starts as soon as that shows, during the read or after it: the writer is gone first,
 // and the split, the filter and a new writer begin again on the bytes already there.

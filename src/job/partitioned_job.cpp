@@ -12,9 +12,9 @@
 #include "filter/filter_duplicates.h"
 #include "filter/kept_bits.h"
 #include "job/block_output.h"
+#include "job/kept_lines.h"
 #include "job/stopwatch.h"
 #include "lines/encoding_settler.h"
-#include "lines/line_copy.h"
 #include "lines/text_blocks.h"
 #include "partition/partition_store.h"
 
@@ -75,7 +75,6 @@ class PartitionedJob {
     std::vector<std::pair<std::size_t, std::size_t>> pieces;
   };
   void Gather(const LineStorage& lines, std::int64_t before, Gathered& gathered);
-  template <std::size_t line_end_size>
   std::size_t GatherPiece(const LineStorage& lines, std::int64_t before, std::int64_t first,
                           std::int64_t end, char* out) const;
 
@@ -237,12 +236,11 @@ bool PartitionedJob::Write(BlockOutput& output) {
 
 // Each worker copies its piece's kept lines, each with the line end, to a place of its
 // own: where the piece's text begins, moved on by the room the pieces before it may
-// overrun. A kept line and its line end take no more than the line and its separator,
-// but for a last line without one, and a copy may write short_line bytes past its end.
+// overrun (kept_lines.h).
 void PartitionedJob::Gather(const LineStorage& lines, std::int64_t before, Gathered& gathered) {
   const std::int32_t workers = pool_.size();
-  constexpr std::size_t overrun = 4 + short_line;  // the longest line end, and the copy's
-  const std::size_t most = lines.text.size() + static_cast<std::size_t>(workers + 1) * overrun;
+  const std::size_t most =
+      lines.text.size() + static_cast<std::size_t>(workers + 1) * kept_lines_overrun;
   if (gathered.bytes.size() < most)
     gathered.bytes = NeededBuffer(most);
   gathered.pieces.assign(static_cast<std::size_t>(workers), {0, 0});
@@ -251,25 +249,22 @@ void PartitionedJob::Gather(const LineStorage& lines, std::int64_t before, Gathe
     const std::int64_t first = PieceBegin(n, workers, w), end = PieceBegin(n, workers, w + 1);
     if (first == end)
       return;
-    const std::size_t at = lines.Start(first) + static_cast<std::size_t>(w) * overrun;
-    char* const out = gathered.bytes.data() + at;
-    const std::size_t size = encoding_.line_end.size() == 2
-                                 ? GatherPiece<2>(lines, before, first, end, out)
-                                 : GatherPiece<4>(lines, before, first, end, out);
+    const std::size_t at = lines.Start(first) + static_cast<std::size_t>(w) * kept_lines_overrun;
+    const std::size_t size = GatherPiece(lines, before, first, end, gathered.bytes.data() + at);
     gathered.pieces[static_cast<std::size_t>(w)] = {at, size};
   });
 }
 
-template <std::size_t line_end_size>
 std::size_t PartitionedJob::GatherPiece(const LineStorage& lines, std::int64_t before,
                                         std::int64_t first, std::int64_t end, char* out) const {
-  char* at = out;
-  const char* const text_end = lines.text.data() + lines.text.size();
-  for (std::int64_t k = first + 1; k <= end; ++k) {
-    if (kept_bits_.Kept(before + k))
-      at = CopyLine<line_end_size>(lines.Line(k), text_end, encoding_.line_end.data(), at);
-  }
-  return static_cast<std::size_t>(at - out);
+  const auto for_each_kept = [&](auto visit) {
+    for (std::int64_t k = first + 1; k <= end; ++k) {
+      if (kept_bits_.Kept(before + k))
+        visit(k);
+    }
+  };
+  return CopyKeptLines(lines, lines.text.data() + lines.text.size(), encoding_.line_end,
+                       for_each_kept, out);
 }
 
 }  // namespace

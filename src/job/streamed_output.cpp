@@ -2,6 +2,21 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
+
+#include "job/kept_lines.h"
+
+namespace {
+
+// A run holds no more text than this, so that its kept lines go out in one system call
+// and a stop or a failed write ends the work soon; and no more mark groups than this, so
+// that the progress moves on every few hundred KiB.
+constexpr std::size_t run_bytes = output_block_bytes;
+constexpr std::int64_t run_mark_groups = 1024;
+
+constexpr std::size_t buffer_bytes = run_bytes + kept_lines_overrun;
+
+}  // namespace
 
 StreamedOutput::StreamedOutput(FileAccess& files, std::string name, std::string_view bom,
                                std::string_view line_end)
@@ -9,122 +24,93 @@ StreamedOutput::StreamedOutput(FileAccess& files, std::string name, std::string_
   assert(line_end.size() == 2 || line_end.size() == 4);
 }
 
+// The writer, made last, goes first: the run under way ends, and the next one, seeing the
+// stop, fails, so that the writer drops the rest without running them.
 StreamedOutput::~StreamedOutput() {
-  if (writer_.joinable()) {
-    stop_.store(true);
-    {
-      std::lock_guard<SystemMutex> lock(mutex_);
-      last_handed_over_ = true;
-    }
-    handed_over_.NotifyOne();
-    writer_.join();
-  }
+  stop_.store(true, std::memory_order_relaxed);
 }
 
 void StreamedOutput::WriteUpTo(const KeptList& kept, std::int64_t end_mark_group,
                                std::size_t text_there) {
-  if (!writer_.joinable()) {
+  if (writer_ == nullptr) {
     // Begun by the job's thread, which later commits: the file is made where the job
     // would make it, and the writer's thread only writes.
     output_ = std::make_unique<BlockOutput>(files_, name_, bom_, line_end_);
+    buffer_.reset(new char[buffer_bytes]);
     kept_ = &kept;
-    writer_ = std::thread([this] {
-      WriteAll();
-      TellEnded();
-    });
+    writer_ = std::make_unique<BackgroundWriter>();
   }
-  {
-    std::lock_guard<SystemMutex> lock(mutex_);
-    assert(&kept == kept_);
-    if (end_mark_group <= end_mark_group_)
-      return;
-    end_mark_group_ = end_mark_group;
-    text_there_ = text_there;
+  assert(&kept == kept_);
+  if (end_mark_group <= handed_mark_groups_)
+    return;
+  // Only the last hand-over ends inside a mark group: the one of the text's last lines.
+  const LineStorage& lines = kept.storage();
+  const std::int64_t end = std::min(end_mark_group * mark_group_lines, lines.Count());
+  for (std::int64_t first = handed_lines_; first < end;) {
+    const std::int64_t run_end = RunEnd(lines, first, end);
+    const Run run{first, run_end, run_end == end ? end_mark_group : run_end / mark_group_lines,
+                  text_there};
+    writer_->Hand([this, run] { return Write(run); });
+    first = run_end;
   }
-  handed_over_.NotifyOne();
+  handed_mark_groups_ = end_mark_group;
+  handed_lines_ = end;
 }
 
 bool StreamedOutput::Commit(JobProgress& progress) {
-  if (!writer_.joinable())
+  if (writer_ == nullptr)
     return false;
-  std::int64_t all_mark_groups = 0;
-  {
-    std::lock_guard<SystemMutex> lock(mutex_);
-    last_handed_over_ = true;
-    all_mark_groups = end_mark_group_;
-  }
-  handed_over_.NotifyOne();
   // What is left to write may take long on a slow disk: the progress goes on meanwhile.
-  for (std::int64_t shown = -1;;) {
-    std::int64_t written = 0;
-    bool ended = false;
-    {
-      std::unique_lock<SystemMutex> lock(mutex_);
-      wrote_.Wait(lock, [&] { return writer_ended_ || mark_groups_written() != shown; });
-      written = mark_groups_written();
-      ended = writer_ended_;
-    }
-    progress.Report(JobStage::write, written, all_mark_groups);
-    shown = written;
-    if (ended)
-      break;
-  }
-  writer_.join();
-  return output_->Commit();
+  std::int64_t runs_left = std::numeric_limits<std::int64_t>::max();
+  do {
+    runs_left = writer_->WaitUntilFewer(runs_left);
+    progress.Report(JobStage::write, mark_groups_written(), handed_mark_groups_);
+  } while (runs_left > 0);
+  return writer_->Wait() && output_->Commit();
 }
 
-void StreamedOutput::TellWritten(std::int64_t mark_groups) {
-  {
-    std::lock_guard<SystemMutex> lock(mutex_);
-    mark_groups_written_.store(mark_groups, std::memory_order_relaxed);
-  }
-  wrote_.NotifyOne();
-}
-
-void StreamedOutput::TellEnded() {
-  {
-    std::lock_guard<SystemMutex> lock(mutex_);
-    writer_ended_ = true;
-  }
-  wrote_.NotifyOne();
-}
-
-void StreamedOutput::WriteAll() {
-  std::int64_t written_to = 0;
-  for (;;) {
-    std::int64_t end_mark_group;
-    std::size_t text_there;
-    {
-      std::unique_lock<SystemMutex> lock(mutex_);
-      handed_over_.Wait(lock, [&] { return end_mark_group_ > written_to || last_handed_over_; });
-      if (end_mark_group_ <= written_to)
-        break;  // everything handed over is written
-      end_mark_group = end_mark_group_;
-      text_there = text_there_;
-    }
-    if (line_end_.size() == 2)
-      WriteMarkGroups<2>(written_to, end_mark_group, text_there);
+// Where the run that begins after line `first` ends, no later than line `end`: after the
+// most whole mark groups whose text fits the buffer, or the most lines if no mark group
+// does, or else after the one line.
+std::int64_t StreamedOutput::RunEnd(const LineStorage& lines, std::int64_t first,
+                                    std::int64_t end) const {
+  // The last line that fits, found among the starts, which only rise.
+  const std::size_t from = lines.Start(first);
+  std::int64_t fits = first;
+  for (std::int64_t above = std::min(end, first + run_mark_groups * mark_group_lines);
+       fits < above;) {
+    const std::int64_t middle = above - (above - fits) / 2;
+    if (lines.Start(middle) - from <= run_bytes)
+      fits = middle;
     else
-      WriteMarkGroups<4>(written_to, end_mark_group, text_there);
-    if (stop_.load())
-      return;
-    written_to = end_mark_group;
+      above = middle - 1;
   }
-  output_->Flush();
+  if (fits == first)
+    return first + 1;
+  const std::int64_t whole_mark_groups = fits / mark_group_lines * mark_group_lines;
+  return fits == end || whole_mark_groups <= first ? fits : whole_mark_groups;
 }
 
-template <std::size_t line_end_size>
-void StreamedOutput::WriteMarkGroups(std::int64_t first, std::int64_t end, std::size_t text_there) {
+// On the writer's thread.
+bool StreamedOutput::Write(const Run& run) {
+  if (stop_.load(std::memory_order_relaxed))
+    return false;
   const LineStorage& lines = kept_->storage();
-  const char* const text_end = lines.text.data() + std::min(lines.text.size(), text_there);
-  BlockOutput& output = *output_;
-  // A few mark groups at a time, so that a failed write or a stop ends the work soon.
-  constexpr std::int64_t groups_at_a_time = 1024;
-  for (std::int64_t from = first; from < end && output.written() && !stop_.load();
-       from += groups_at_a_time) {
-    kept_->ForEach(from, std::min(end, from + groups_at_a_time), [&](std::int64_t number) {
-      output.AddLine<line_end_size>(lines.Line(number), text_end);
-    });
-    TellWritten(std::min(end, from + groups_at_a_time));
+  const auto for_each_kept = [&](auto visit) {
+    kept_->ForEach(run.first / mark_group_lines,
+                   (run.end + mark_group_lines - 1) / mark_group_lines, [&](std::int64_t number) {
+                     if (number > run.first && number <= run.end)
+                       visit(number);
+                   });
+  };
+  if (KeptLinesRoom(lines, run.first, run.end) > buffer_bytes) {
+    // One line larger than the buffer goes out from where it stands, never copied.
+    for_each_kept([&](std::int64_t number) { output_->AddLine(lines.Line(number)); });
+  } else {
+    const char* const text_end = lines.text.data() + std::min(lines.text.size(), run.text_there);
+    char* const buffer = buffer_.get();
+    output_->AddBytes(buffer, CopyKeptLines(lines, text_end, line_end_, for_each_kept, buffer));
   }
+  mark_groups_written_.store(run.end_mark_group, std::memory_order_relaxed);
+  return output_->written();
 }

@@ -127,4 +127,24 @@ TEST(BackgroundWriterTest, AFailedTaskEndsTheWriting) {
   }
 }
 
+// The owner hears of each task's end while later ones are still to run, failed ones too,
+// and a wait for fewer than are left when none is returns at once.
+TEST(BackgroundWriterTest, WaitUntilFewerReturnsAsEachTaskEnds) {
+  BackgroundWriter writer;
+  EXPECT_EQ(writer.WaitUntilFewer(1), 0);
+  constexpr int tasks = 4;
+  std::promise<void> gates[tasks];
+  for (int k = 0; k < tasks; ++k) {
+    writer.Hand([opened = gates[k].get_future().share(), k] {
+      opened.wait();
+      return k != tasks - 1;
+    });
+  }
+  for (int k = 0; k < tasks; ++k) {
+    gates[k].set_value();
+    EXPECT_EQ(writer.WaitUntilFewer(tasks - k), tasks - k - 1);
+  }
+  EXPECT_FALSE(writer.Wait());
+}
+
 }  // namespace

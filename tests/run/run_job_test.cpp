@@ -139,13 +139,34 @@ TEST_P(RunJobTest, ReplacesAnExistingOutputFile) {
   EXPECT_EQ(ReadFileBytes(AnsiPath(path + "_OK.txt")), "b\r\na\r\n");
 }
 
+// Lines about as long as a write, and longer: each goes out whole and in order, whether
+// it is gathered with whole mark groups of others, with a few neighbours of its own mark
+// group, or written from where it stands.
 TEST_P(RunJobTest, LinesLongerThanAWriteBlock) {
-  const std::string path = folder + "/long.txt";
   const std::string a(3 << 20, 'a'), b(700000, 'b');
-  WriteFileBytes(path, a + "\r\n" + b + "\r\n" + a + "\r\n" + b);
-  RecordingHost host(path, GetParam());
-  RunJob(host);
-  EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), a + "\r\n" + b + "\r\n");
+  std::string mixed, mixed_output;  // 150 lines, every one twice; 30 of them 90 kB long
+  for (int i = 0; i < 300; ++i) {
+    const int n = i % 150;
+    const std::string line(n % 5 == 0 ? 90000 + n : n, static_cast<char>('a' + n % 26));
+    mixed += line + "\r\n";
+    if (i < 150)
+      mixed_output += line + "\r\n";
+  }
+  const struct {
+    const char* name;
+    std::string content, output;
+  } cases[] = {
+      {"longer than a write", a + "\r\n" + b + "\r\n" + a + "\r\n" + b, a + "\r\n" + b + "\r\n"},
+      {"mark groups longer than a write", mixed, mixed_output},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/long.txt";
+    WriteFileBytes(path, c.content);
+    RecordingHost host(path, GetParam());
+    RunJob(host);
+    EXPECT_EQ(ReadFileBytes(path + "_OK.txt"), c.output);
+  }
 }
 
 // 35 MB: blocks of reading, chunks of lines.
