@@ -200,8 +200,10 @@ bool PartitionedJob::DecideBatch(std::int32_t first, std::int32_t end) {
   return true;
 }
 
-// Phase 3. The text read a second time must be the one decided: the same lines to the
-// same end (a file changed meanwhile is not written). The workers gather each block's
+// Phase 3. The text read a second time must be the one decided: a file whose line count
+// or text end changed meanwhile is not written. On Windows the input's share mode keeps
+// writers out for the whole job; elsewhere an edit that keeps both is not seen here, and is
+// written with the first reading's decisions. The workers gather each block's
 // kept lines, a piece each, and the writer writes them while the next block is read and
 // gathered: the writes took half of the phase.
 bool PartitionedJob::Write(BlockOutput& output) {
