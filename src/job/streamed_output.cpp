@@ -11,7 +11,7 @@ namespace {
 // A run holds no more text than this, so that its kept lines go out in one system call
 // and a stop or a failed write ends the work soon; and no more mark groups than this, so
 // that the progress moves on every few hundred KiB.
-constexpr std::size_t run_bytes = output_block_bytes;
+constexpr std::size_t run_bytes = 512 << 10;
 constexpr std::int64_t run_mark_groups = 1024;
 
 constexpr std::size_t buffer_bytes = run_bytes + kept_lines_overrun;

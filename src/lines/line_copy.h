@@ -1,13 +1,10 @@
-// The copy of one kept line and its line end into the output's block, the writer's
-// innermost step.
+// The copy of one kept line and its line end into a buffer of the output, the innermost
+// step of writing it (job/kept_lines.h).
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-
-// Output goes out in blocks of about this size: one system call each, not two a line.
-inline constexpr std::size_t output_block_bytes = 1 << 19;
 
 // Room a buffer needs after its last byte for the copies below.
 inline constexpr std::size_t short_line = 16;
