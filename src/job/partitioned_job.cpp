@@ -20,8 +20,8 @@
 
 namespace {
 
-// A batch's records stay below 2 GiB, as the partition store reads their lengths and
-// places into 32-bit numbers.
+// A batch's records stay below 2 GiB, as PartitionStore::Read asks: their starts are
+// 32-bit positions in one buffer.
 constexpr std::int64_t most_batch_bytes = (std::int64_t{1} << 31) - 1;
 
 using Outcome = PartitionedResult::Outcome;
@@ -158,8 +158,9 @@ bool PartitionedJob::Decide() {
       bytes = more_bytes;
       lines = more_lines;
     }
-    // A partition past 2 GiB of records would need more than the filter's line numbers
-    // hold: only a text made to crowd a few buckets comes to that.
+    // A partition past 2 GiB of records cannot be read as one batch: only a text made to
+    // crowd a few buckets comes to that, and the job then ends as if its scratch file
+    // had failed.
     if (bytes > most_batch_bytes)
       return false;
     if (lines > 0 && !DecideBatch(first, end))

@@ -1,5 +1,6 @@
 // The job for a file whose in-memory job would need more memory than it may take. The
-// same log, counts and output bytes as the in-memory job; the text is never held whole,
+// same log, counts and output bytes as the in-memory job, but where the scratch file
+// fails, when the log is the failed write alone; the text is never held whole,
 // and is read at least twice (again after a change of rule), besides its first bytes:
 //   1. Partitions: the text is read in blocks and cut into lines by the job's rules
 //      (TextBlocks), and each non-empty line goes, with its line number, to the partition

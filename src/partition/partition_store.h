@@ -61,9 +61,10 @@ class PartitionStore {
   // block, and in a block partition after partition: every bucket's lines in input
   // order. Each record's header stands where a separator would, so the lines are read in
   // place; LineNumber gives a line's number in the text. Their bytes must stay below
-  // 2 GiB, as a storage's starts are 32-bit. The storage's text buffer is kept where it
-  // is large enough, so that batch after batch reuses its memory. The pool's workers read
-  // side by side. False when the read failed. After EndAdding.
+  // 2 GiB, which the batches of the job in partitions do (most_batch_bytes), so that the
+  // starts, 32-bit positions here without wraps, hold them. The storage's text buffer is kept where
+  // it is large enough, so that batch after batch reuses its memory. The pool's workers read side
+  // by side. False when the read failed. After EndAdding.
   bool Read(std::int32_t first, std::int32_t end, LineStorage& storage, WorkerPool& pool) const;
 
   // The number in the text of the storage's `number`-th line (1-based), for a storage
