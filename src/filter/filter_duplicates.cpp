@@ -80,9 +80,11 @@ static_assert(sizeof(std::uint32_t) + sizeof(Entry) + 1 == chunk_scratch_bytes_p
 // The lines of a bucket group, decided in input order with a look-ahead: a line's bucket
 // is searched for its checksum some lines before the line is decided, and where an entry
 // matches (most likely the line's earlier copy) both texts are fetched early, since
-// comparing them costs several cache misses. The decision looks the checksum up again, in
-// the bucket's arrays or table, which are in the worker's cache by then, and so also
-// finds the entries added since.
+// comparing them costs several cache misses. Each step of that fetch needs what the one
+// before fetched (the entry's line number, the two line starts, the texts), so each is
+// taken some lines after the one before rather than waited for. The decision looks the
+// checksum up again, in the bucket's arrays or table, which are in the worker's cache by
+// then, and so also finds the entries added since.
 class BucketGroupDecider {
  public:
   // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
@@ -90,8 +92,14 @@ class BucketGroupDecider {
   // Lines ahead whose matched texts are fetched: far enough for the fetch to arrive, near
   // enough that the search's own fetch of their line starts has arrived already.
   static constexpr std::int32_t text_prefetch_lines = 8;
+  // Lines ahead whose matched entry's line number is read, and its start fetched: the
+  // search only fetches the entry, as reading it there waits for memory (the job on a
+  // list of 20M lines took 1.09 times as long on one thread).
+  static constexpr std::int32_t matched_prefetch_lines = 20;
   static_assert((look_ahead_lines & (look_ahead_lines - 1)) == 0, "the ring is masked");
-  static_assert(text_prefetch_lines < look_ahead_lines, "fetched lines are searched first");
+  static_assert(text_prefetch_lines < matched_prefetch_lines &&
+                    matched_prefetch_lines < look_ahead_lines,
+                "each step of the fetch finds the one before done");
   // Lines ahead whose bucket's first look is fetched, so that their search finds it there.
   static constexpr std::int32_t bucket_prefetch_lines = 2 * look_ahead_lines;
 
@@ -105,6 +113,8 @@ class BucketGroupDecider {
         end_(end) {
     for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
       Search(e);
+    for (std::int32_t e = begin; e < begin + matched_prefetch_lines; ++e)
+      FetchMatchedStart(e);
   }
 
   // True when entry e repeats an earlier line; entry e + look_ahead_lines is searched
@@ -114,10 +124,11 @@ class BucketGroupDecider {
     const Ahead here = ring_[Slot(e)];
     FetchBucket(e + bucket_prefetch_lines);
     Search(e + look_ahead_lines);
+    FetchMatchedStart(e + matched_prefetch_lines);
     const Ahead& near = ring_[Slot(e + text_prefetch_lines)];
     if (near.matched >= 0) {
       TXTDEDUP_PREFETCH(lines_.Line(near.line).data());
-      TXTDEDUP_PREFETCH(lines_.Line(MatchedLine(near)).data());
+      TXTDEDUP_PREFETCH(lines_.Line(near.matched_line).data());
     }
     return HoldsLine(here);
   }
@@ -132,12 +143,23 @@ class BucketGroupDecider {
     std::int32_t matched = -1;
     // Where a scan goes on: no entry before it has the checksum.
     std::int32_t resume = 0;
+    // The matched entry's line, once read (FetchMatchedStart).
+    TableLine matched_line = 0;
   };
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
   TableLine MatchedLine(const Ahead& ahead) const {
     return bucket_table.bucket_lines[ahead.index][ahead.matched];
+  }
+
+  // Entry e's match, found by its search, gives its line number, whose start is fetched.
+  void FetchMatchedStart(std::int32_t e) {
+    Ahead& ahead = ring_[Slot(e)];
+    if (ahead.matched >= 0) {
+      ahead.matched_line = MatchedLine(ahead);
+      TXTDEDUP_PREFETCH(&lines_.starts[ahead.matched_line - 1]);
+    }
   }
 
   // The first bytes the search of entry e will look at: its slot in the bucket's table,
@@ -155,9 +177,11 @@ class BucketGroupDecider {
   }
 
   void Search(std::int32_t e) {
-    if (e >= end_)
-      return;
     Ahead& slot = ring_[Slot(e)];
+    if (e >= end_) {
+      slot.matched = -1;  // the later steps fetch nothing for it
+      return;
+    }
     slot.line = entries_[e].line;
     slot.key = KeyOf(entries_[e].checksum);
     slot.index = BucketIndex(FilterBucket(entries_[e].checksum));
@@ -175,7 +199,7 @@ class BucketGroupDecider {
     }
     if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
-      TXTDEDUP_PREFETCH(&lines_.starts[MatchedLine(slot) - 1]);
+      TXTDEDUP_PREFETCH(&bucket_table.bucket_lines[slot.index][slot.matched]);
     }
   }
 
