@@ -29,7 +29,7 @@
 // Memory (memory_plan.h): a block of an eighth of the budget (64 MiB at most) in phases 1
 // and 3, which with its starts and records takes about three quarters of it; in phase 2
 // the batch's records and what deciding them takes, beside the kept bits, a bit a line of
-// the text. Disk: the scratch file holds every non-empty line and 16 bytes more for each,
+// the text. Disk: the scratch file holds every non-empty line and 13 bytes more for each,
 // and is gone before the output is written.
 #pragma once
 

@@ -31,7 +31,7 @@ std::int64_t IndexRecords(LineStorage& storage, std::int64_t lines) {
   std::int64_t at = 0;
   for (std::int64_t k = 0; k < lines; ++k) {
     std::uint32_t length;
-    std::memcpy(&length, text + at + sizeof(std::int64_t), sizeof length);
+    std::memcpy(&length, text + at + record_number_bytes, sizeof length);
     storage.starts[k] = static_cast<std::uint32_t>(at + record_header_bytes);
     at += static_cast<std::int64_t>(record_header_bytes + length);
   }
@@ -136,8 +136,8 @@ void PartitionStore::CopyRecords(const LineStorage& block, std::int64_t lines_be
       const std::int64_t number = lines_before + t + 1;
       const auto length = static_cast<std::uint32_t>(line.size());
       char* at = records + places[p];
-      std::memcpy(at, &number, sizeof number);
-      std::memcpy(at + sizeof number, &length, sizeof length);
+      std::memcpy(at, &number, record_number_bytes);
+      std::memcpy(at + record_number_bytes, &length, sizeof length);
       std::memcpy(at + record_header_bytes - sizeof checksum, &checksum, sizeof checksum);
       std::memcpy(at + record_header_bytes, line.data(), line.size());
       places[p] += static_cast<std::int64_t>(record_header_bytes + line.size());
@@ -222,8 +222,8 @@ bool PartitionStore::ReadRuns(const std::vector<Run>& runs, std::int64_t filled,
 }
 
 std::int64_t PartitionStore::LineNumber(const LineStorage& storage, std::int64_t number) {
-  std::int64_t line_number;
+  std::int64_t line_number = 0;
   std::memcpy(&line_number, storage.text.data() + storage.starts[number - 1] - record_header_bytes,
-              sizeof line_number);
+              record_number_bytes);
   return line_number;
 }

@@ -7,7 +7,7 @@
 // A block of the text goes to the file as one write: its lines' records, sorted by
 // partition, each partition's in input order. The records of neighbouring partitions
 // then lie side by side in every block, and a range of partitions reads back with one
-// read a block. A record is the line number (8 bytes), the line's length (4), its
+// read a block. A record is the line number (5 bytes), the line's length (4), its
 // checksum (4), which the filter takes from there rather than computing it again
 // (LineChecksums::stored_before_lines), and its bytes.
 //
@@ -30,8 +30,11 @@ class WorkerPool;
 
 inline constexpr std::int32_t partition_count = 256;
 
-// A record's bytes before its line's; the last four are its checksum.
-inline constexpr std::size_t record_header_bytes = 16;
+// A record's line number takes 5 bytes, its low ones first (the processors the program
+// runs on are little-endian): 2^40 lines would take a file of two TB at least. The
+// whole header is the bytes before the line's; the last four are its checksum.
+inline constexpr std::size_t record_number_bytes = 5;
+inline constexpr std::size_t record_header_bytes = record_number_bytes + 4 + 4;
 
 class PartitionStore {
  public:
