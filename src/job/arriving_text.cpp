@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/large_pages.h"
+#include "base/thread_start_hook.h"
 #include "files/file_access.h"
 
 namespace {
@@ -49,6 +50,7 @@ ArrivingText::ArrivingText(InputFile& input, ByteBuffer& buffer, std::int32_t re
   readers_left_ = count;
   for (std::int32_t r = 0; r < count; ++r) {
     readers_.emplace_back([this, &input, bytes = buffer.data(), size = buffer.size()] {
+      RunThreadStartHook();  // as the pool's workers and the writer do
       ReadBlocks(input, bytes, size);
     });
   }

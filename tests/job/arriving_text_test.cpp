@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "base/thread_start_hook.h"
 #include "files/file_access.h"
 
 namespace {
@@ -91,6 +93,37 @@ TEST(ArrivingTextTest, TheFirstBytesCountWhateverOrderTheBlocksCome) {
     ASSERT_EQ(buffer.size(), input.bytes().size());
     EXPECT_EQ(std::memcmp(buffer.data(), input.bytes().data(), state.arrived), 0);
   }
+}
+
+thread_local bool ran_the_hook = false;
+
+// A file that counts the reads made on threads that did not run the start hook first.
+class HookedReads final : public InputFile {
+ public:
+  std::int64_t Size() const override { return 9 * mib; }
+  std::int64_t Read(std::int64_t offset, char* bytes, std::int64_t size) override {
+    if (!ran_the_hook)
+      ++unhooked;
+    const std::int64_t got = std::min(size, Size() - offset);
+    std::memset(bytes, 'a', static_cast<std::size_t>(got));
+    return got;
+  }
+  std::atomic<int> unhooked{0};
+};
+
+// The readers are helpers of the job like the pool's workers: each runs the start hook,
+// which lowers its priority in the program, before it reads.
+TEST(ArrivingTextTest, EveryReaderRunsTheStartHookFirst) {
+  SetThreadStartHook([] { ran_the_hook = true; });
+  HookedReads input;
+  ByteBuffer buffer;
+  {
+    ArrivingText arriving(input, buffer, 3);
+    std::size_t least_seen = 0;
+    EXPECT_FALSE(ReadToTheEnd(arriving, least_seen).failed);
+  }
+  SetThreadStartHook(nullptr);
+  EXPECT_EQ(input.unhooked.load(), 0);
 }
 
 }  // namespace
