@@ -1,7 +1,8 @@
 // What every thread that the job's helpers start runs first, before any work: the pool's
-// workers, the background writer and the in-memory job's readers, not the job's own thread.
-// Process-wide, and read by each thread as it starts, so it is set before the helper is made. The
-// program lowers those threads' priority there, so that they never hold up the window's thread.
+// workers, the background writer and the in-memory job's readers, not the job's own
+// thread. Process-wide, and read by each thread as it starts, so it is set before the
+// helper is made. The program lowers those threads' priority there, so that they never
+// hold up the window's thread.
 #pragma once
 
 void SetThreadStartHook(void (*hook)());

@@ -22,8 +22,8 @@ std::atomic<int> jobs_holding_globals{0};
 // Set before each launch, read once by the thread it starts.
 JobLaunchHost* launch_host = nullptr;
 
-// The job's helper threads (the pool's other workers, the background writer) run below the
-// window's thread, so that however many there are, the window always gets its turn.
+// The job's helper threads (the pool's other workers, the background writer, the readers) run below
+// the window's thread, so that however many there are, the window always gets its turn.
 void LowerHelperPriority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
