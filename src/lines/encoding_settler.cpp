@@ -3,7 +3,7 @@
 #include "lines/utf8_check.h"
 
 EncodingSettler::EncodingSettler(const char* first, std::size_t size, bool looks_back)
-    : encoding_(EncodingFromMark(first, size)), looks_back_(looks_back) {}
+    : encoding_(EncodingFromBom(first, size)), looks_back_(looks_back) {}
 
 // After a UTF-8 mark, or without one once a CR LF hid: then bytes that are not UTF-8
 // settle the two-byte rule. A text already under it, and UTF-16, are asked nothing.

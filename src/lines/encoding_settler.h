@@ -1,5 +1,5 @@
 // The one place where a text's rule is settled, as its lines are split. The byte-order
-// mark names a rule first (EncodingFromMark); what the split then shows can change it
+// mark names a rule first (EncodingFromBom); what the split then shows can change it
 // once, and no later text undoes the change:
 //   - after a UTF-8 mark, bytes that are not UTF-8 make the file ANSI text from its first
 //     byte on, the mark part of the first line;

@@ -53,7 +53,7 @@ std::size_t FindTextEnd(const TextEncoding& encoding, const char* bytes, std::si
   return from + FindFirstByte(bytes + from, to - from, '\0', pool);
 }
 
-TextEncoding EncodingFromMark(const char* bytes, std::size_t size) {
+TextEncoding EncodingFromBom(const char* bytes, std::size_t size) {
   TextEncoding encoding;
   if (StartsWith(bytes, size, utf16le_bom) || StartsWith(bytes, size, utf16be_bom)) {
     const bool little_endian = StartsWith(bytes, size, utf16le_bom);

@@ -44,4 +44,4 @@ std::size_t FindTextEnd(const TextEncoding& encoding, const char* bytes, std::si
 // or all of them) names, for a text that is still arriving: a text after a UTF-8 mark is
 // taken to be valid UTF-8, and one without a mark is split at every CR LF, which only
 // the text can confirm (EncodingSettler). `end` is left 0.
-TextEncoding EncodingFromMark(const char* bytes, std::size_t size);
+TextEncoding EncodingFromBom(const char* bytes, std::size_t size);
