@@ -15,8 +15,8 @@ class KeptBits {
   KeptBits() = default;
   // Every line of `lines` not kept.
   explicit KeptBits(std::int64_t lines)
-      : groups_(static_cast<std::size_t>((lines + mark_group_lines - 1) / mark_group_lines)),
-        bits_(new std::atomic<std::uint64_t>[groups_]()) {}
+      : bits_(new std::atomic<std::uint64_t>[static_cast<std::size_t>(
+            (lines + mark_group_lines - 1) / mark_group_lines)]()) {}
 
   // Any thread, for any line (1-based): a mark is atomic, as lines of one mark group may
   // be decided on different threads.
@@ -40,6 +40,5 @@ class KeptBits {
   }
   static int Bit(std::int64_t line) { return static_cast<int>((line - 1) % mark_group_lines); }
 
-  std::size_t groups_ = 0;
   std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
 };

@@ -63,7 +63,7 @@ struct Pipeline {
   ArrivingText::State state;
   const char* const bytes;
   EncodingSettler settler;
-  TextEncoding encoding;
+  const TextEncoding& encoding;  // the settler's: the rule the split takes
   const bool utf16;
   std::size_t begin;
   std::optional<LineSplitter> splitter;
@@ -167,7 +167,6 @@ bool Pipeline::SettlesAnotherRule(std::size_t to) {
 void Pipeline::StartOver() {
   output.reset();
   filter.reset();
-  encoding = settler.encoding();
   begin = encoding.bom.size();
   splitter.emplace(*storage, begin, file_size, encoding.line_end, encoding.rule);
   output = std::make_unique<StreamedOutput>(files, output_name, encoding.bom, encoding.line_end);

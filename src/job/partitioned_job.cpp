@@ -62,8 +62,7 @@ class PartitionedJob {
   Outcome Partition();
   // Phase 1 reads and splits side by side: both stages are as far as the bytes read.
   void ReportRead(std::int64_t bytes) {
-    const auto size = static_cast<std::int64_t>(size_);
-    progress_.ReportSideBySide({bytes, bytes, 0, 0}, {size, size, 0, 0});
+    progress_.ReportSideBySide({bytes, bytes, 0, 0}, {size_, size_, 0, 0});
   }
   bool Decide();
   bool DecideBatch(std::int32_t first, std::int32_t end);
@@ -95,7 +94,6 @@ class PartitionedJob {
   std::shared_ptr<LineStorage> batch_;  // the batch being decided
   std::int64_t line_count_ = 0;
   std::int64_t text_end_ = 0;
-  // Line n's is bit (n - 1) % 64 of unit (n - 1) / 64.
   KeptBits kept_bits_;
   std::int64_t kept_count_ = 0;
 };
@@ -109,7 +107,7 @@ EncodingSettler PartitionedJob::SettlerOfTheBom() {
 }
 
 // Phase 1, by the settler's rule. A text found to take another rule starts again as
-// soon as that shows, its progress spread over part of what is left.
+// soon as that shows, the bar going on from where it stood.
 Outcome PartitionedJob::Partition() {
   EncodingSettler settler = SettlerOfTheBom();
   for (;;) {
