@@ -6,7 +6,6 @@
 #include "base/byte_units.h"
 #include "base/system_memory.h"
 #include "files/file_access.h"
-#include "filter/bucket_table.h"
 #include "filter/filter_duplicates.h"
 #include "filter/kept_bits.h"
 #include "job/job_pipeline.h"
