@@ -9,7 +9,7 @@
 
 #include "base/large_pages.h"
 #include "base/worker_pool.h"
-#include "filter/bucket_lookup.h"
+#include "filter/bucket_group_table.h"
 #include "filter/bucket_storage.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
@@ -24,17 +24,12 @@ namespace {
 // groups: each bucket is then written by one thread only, its lines come in input order,
 // and its arrays stay in cache while its lines are decided, instead of one cache miss
 // after another for a bucket picked at random by every line.
-constexpr int bucket_group_shift = 4;  // 16 neighbouring buckets a group
 constexpr std::int32_t bucket_group_count = bucket_count >> bucket_group_shift;
 
 constexpr std::int64_t smallest_chunk_lines = 1 << 19;
 
 // The place of a line that is not decided: an empty one.
 constexpr std::uint32_t no_place = 0xFFFFFFFF;
-
-// The lookup tables take at most a quarter of the text (text_bytes_per_lookup_byte): a
-// list of distinct lines would have them in every bucket, and its peak would pass two and
-// a half times the file.
 
 // `lines`, rounded up to whole mark groups.
 std::int64_t RoundedUpToMarkGroups(std::int64_t lines) {
@@ -77,17 +72,18 @@ struct Entry {
 // A line's checksum or place, its entry and its decision (FilterPass's scratch).
 static_assert(sizeof(std::uint32_t) + sizeof(Entry) + 1 == chunk_scratch_bytes_per_line);
 
-// The lines of a bucket group, decided in input order with a look-ahead: a line's bucket
-// is searched for its checksum some lines before the line is decided, and where an entry
-// matches (most likely the line's earlier copy) both texts are fetched early, since
+// The lines of a bucket group, decided in input order with a look-ahead: a line's key
+// is looked up in the group's table some lines before the line is decided, and where an
+// entry matches (most likely the line's earlier copy) both texts are fetched early, since
 // comparing them costs several cache misses. Each step of that fetch needs what the one
 // before fetched (the entry's line number, the two line starts, the texts), so each is
 // taken some lines after the one before rather than waited for. The decision looks the
-// checksum up again, in the bucket's arrays or table, which are in the worker's cache by
-// then, and so also finds the entries added since.
+// key up again, in the table or the bucket's crowded index, and so also finds the entries
+// added since.
 class BucketGroupDecider {
  public:
-  // Lines searched ahead of the one decided: enough to hide the bucket's cache miss.
+  // Lines searched ahead of the one decided: enough to hide the cache misses of the
+  // matched entries' line numbers.
   static constexpr std::int32_t look_ahead_lines = 32;  // a power of two: the ring's mask
   // Lines ahead whose matched texts are fetched: far enough for the fetch to arrive, near
   // enough that the search's own fetch of their line starts has arrived already.
@@ -100,17 +96,13 @@ class BucketGroupDecider {
   static_assert(text_prefetch_lines < matched_prefetch_lines &&
                     matched_prefetch_lines < look_ahead_lines,
                 "each step of the fetch finds the one before done");
-  // Lines ahead whose bucket's first look is fetched, so that their search finds it there.
-  static constexpr std::int32_t bucket_prefetch_lines = 2 * look_ahead_lines;
+  // Lines ahead whose home slot is fetched, so that their search finds it there.
+  static constexpr std::int32_t slot_prefetch_lines = 2 * look_ahead_lines;
 
-  BucketGroupDecider(const LineStorage& lines, CrowdedIndexes& crowded, BucketLookup& lookup,
-                     BucketArena& arena, const Entry* entries, std::int32_t begin, std::int32_t end)
-      : lines_(lines),
-        crowded_(crowded),
-        lookup_(lookup),
-        arena_(arena),
-        entries_(entries),
-        end_(end) {
+  BucketGroupDecider(const LineStorage& lines, CrowdedIndexes& crowded,
+                     const BucketGroupTable& table, const Entry* entries, std::int32_t begin,
+                     std::int32_t end)
+      : lines_(lines), crowded_(crowded), table_(table), entries_(entries), end_(end) {
     for (std::int32_t e = begin; e < begin + look_ahead_lines; ++e)
       Search(e);
     for (std::int32_t e = begin; e < begin + matched_prefetch_lines; ++e)
@@ -122,7 +114,7 @@ class BucketGroupDecider {
   bool Repeats(std::int32_t e) {
     // A copy, not a reference: the search of e + look_ahead_lines reuses this slot.
     const Ahead here = ring_[Slot(e)];
-    FetchBucket(e + bucket_prefetch_lines);
+    FetchHomeSlot(e + slot_prefetch_lines);
     Search(e + look_ahead_lines);
     FetchMatchedStart(e + matched_prefetch_lines);
     const Ahead& near = ring_[Slot(e + text_prefetch_lines)];
@@ -138,65 +130,43 @@ class BucketGroupDecider {
     TableLine line = 0;
     BucketKey key = 0;       // of its checksum
     std::int32_t index = 0;  // of the bucket
-    // The first entry with the checksum when searched, or -1, as for lines past the
-    // bucket group's end, which are never searched.
+    // An entry with the key when searched, or -1, as for lines past the bucket group's
+    // end, which are never searched.
     std::int32_t matched = -1;
-    // Where a scan goes on: no entry before it has the checksum.
-    std::int32_t resume = 0;
     // The matched entry's line, once read (FetchMatchedStart).
     TableLine matched_line = 0;
   };
 
   static std::int32_t Slot(std::int32_t e) { return e & (look_ahead_lines - 1); }
 
-  TableLine MatchedLine(const Ahead& ahead) const {
-    return bucket_table.bucket_lines[ahead.index][ahead.matched];
-  }
-
   // Entry e's match, found by its search, gives its line number, whose start is fetched.
   void FetchMatchedStart(std::int32_t e) {
     Ahead& ahead = ring_[Slot(e)];
     if (ahead.matched >= 0) {
-      ahead.matched_line = MatchedLine(ahead);
+      ahead.matched_line = bucket_table.bucket_lines[ahead.index][ahead.matched];
       TXTDEDUP_PREFETCH(&lines_.starts[ahead.matched_line - 1]);
     }
   }
 
-  // The first bytes the search of entry e will look at: its slot in the bucket's table,
-  // or the start of a scanned bucket's checksums.
-  void FetchBucket(std::int32_t e) const {
+  void FetchHomeSlot(std::int32_t e) const {
     if (e >= end_)
       return;
     const std::uint32_t checksum = entries_[e].checksum;
-    const std::int32_t index = BucketIndex(FilterBucket(checksum));
-    if (bucket_table.bucket_counts[index] < lookup_from_entries) {
-      TXTDEDUP_PREFETCH(bucket_table.bucket_checksums[index]);
-    } else if (const void* home = lookup_.HomeAddress(index, KeyOf(checksum))) {
-      TXTDEDUP_PREFETCH(home);
-    }
+    TXTDEDUP_PREFETCH(table_.HomeAddress(BucketIndex(FilterBucket(checksum)), KeyOf(checksum)));
   }
 
   void Search(std::int32_t e) {
     Ahead& slot = ring_[Slot(e)];
-    if (e >= end_) {
-      slot.matched = -1;  // the later steps fetch nothing for it
+    slot.matched = -1;  // the later steps fetch nothing for it
+    if (e >= end_)
       return;
-    }
     slot.line = entries_[e].line;
     slot.key = KeyOf(entries_[e].checksum);
     slot.index = BucketIndex(FilterBucket(entries_[e].checksum));
-    slot.matched = -1;
-    const std::int32_t count = bucket_table.bucket_counts[slot.index];
-    if (crowded_.Of(slot.index, count) != nullptr)
+    if (crowded_.Of(slot.index, bucket_table.bucket_counts[slot.index]) != nullptr)
       return;  // its index is asked instead
-    if (count < lookup_from_entries || !lookup_.Ready(arena_, slot.index)) {
-      slot.resume = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.key);
-      slot.matched = slot.resume < count ? slot.resume : -1;
-    } else {
-      slot.resume = 0;  // where a scan begins should the bucket lose its table meanwhile
-      std::uint32_t probe = lookup_.Home(slot.index, slot.key);
-      slot.matched = lookup_.Next(slot.index, slot.key, probe);
-    }
+    std::uint32_t probe = table_.Home(slot.index, slot.key);
+    slot.matched = table_.Next(slot.index, slot.key, probe);
     if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
       TXTDEDUP_PREFETCH(&bucket_table.bucket_lines[slot.index][slot.matched]);
@@ -209,34 +179,20 @@ class BucketGroupDecider {
     const BucketKey* keys = bucket_table.bucket_checksums[ahead.index];
     const TableLine* line_numbers = bucket_table.bucket_lines[ahead.index];
     const std::int32_t count = bucket_table.bucket_counts[ahead.index];
-    // The line's own text is only looked at once a checksum matches: most lines are new.
+    // The line's own text is only looked at once a key matches: most lines are new.
     auto equal_text = [&](std::int32_t k) {
       return lines_.Line(line_numbers[k]) == lines_.Line(ahead.line);
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
       return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
-    // Once a bucket's collisions outnumber its entries, its checksums were made alike: its
-    // index takes over.
-    auto compared_in_vain = [&] { return crowded_.AfterCollision(ahead.index, count); };
-    // A bucket without a table now was scanned when searched, or lost its table since
-    // (the budget had no room for a larger one); it is scanned on from where the search
-    // left it. Entries added since the search are scanned too.
-    if (!lookup_.Has(ahead.index)) {
-      for (std::int32_t k = FindChecksum(keys, ahead.resume, count, ahead.key); k < count;
-           k = FindChecksum(keys, k + 1, count, ahead.key)) {
-        if (equal_text(k))
-          return true;
-        if (const CrowdedIndex* index = compared_in_vain())
-          return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
-      }
-      return false;
-    }
-    std::uint32_t probe = lookup_.Home(ahead.index, ahead.key);
-    for (std::int32_t k = lookup_.Next(ahead.index, ahead.key, probe); k >= 0;
-         k = lookup_.Next(ahead.index, ahead.key, probe)) {
+    std::uint32_t probe = table_.Home(ahead.index, ahead.key);
+    for (std::int32_t k = table_.Next(ahead.index, ahead.key, probe); k >= 0;
+         k = table_.Next(ahead.index, ahead.key, probe)) {
       if (equal_text(k))
         return true;
-      if (const CrowdedIndex* index = compared_in_vain())
+      // Once a bucket's collisions outnumber its entries, its checksums were made alike:
+      // its index takes over.
+      if (const CrowdedIndex* index = crowded_.AfterCollision(ahead.index, count))
         return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
     }
     return false;
@@ -244,8 +200,7 @@ class BucketGroupDecider {
 
   const LineStorage& lines_;
   CrowdedIndexes& crowded_;
-  BucketLookup& lookup_;
-  BucketArena& arena_;
+  const BucketGroupTable& table_;
   const Entry* entries_;
   const std::int32_t end_;
   Ahead ring_[look_ahead_lines] = {};
@@ -300,9 +255,8 @@ class FilterPass {
         bucket_group_begins_(bucket_group_count + 1),
         kept_bits_(kept_bits),
         arenas_(workers_),
-        table_arenas_(workers_),
-        crowded_(lines),
-        lookup_(lines.text.size() / text_bytes_per_lookup_byte) {
+        tables_(workers_),
+        crowded_(lines) {
     assert(chunk_lines_ % mark_group_lines == 0 || chunk_lines_ >= n_);
     PreferLargePages(per_line_.get(), chunk_lines_ * sizeof(std::uint32_t));
     PreferLargePages(entries_.get(), chunk_lines_ * sizeof(Entry));
@@ -404,16 +358,18 @@ class FilterPass {
   // order.
   void DecideBucketGroups(std::int32_t w) {
     BucketArena& arena = arenas_[w];
-    BucketArena& table_arena = table_arenas_[w];
+    BucketGroupTable& table = tables_[w];
     for (;;) {
       const std::int32_t taken = next_bucket_group_.fetch_add(1);
       if (taken >= bucket_group_count)
         return;
       const std::int32_t g = SpreadBucketGroup(taken);
-      const std::int32_t end = bucket_group_begins_[g + 1];
-      BucketGroupDecider decider(lines_, crowded_, lookup_, table_arena, entries_.get(),
-                                 bucket_group_begins_[g], end);
-      for (std::int32_t e = bucket_group_begins_[g]; e < end; ++e) {
+      const std::int32_t begin = bucket_group_begins_[g], end = bucket_group_begins_[g + 1];
+      if (begin == end)
+        continue;
+      table.Fill(g * bucket_group_buckets, end - begin);
+      BucketGroupDecider decider(lines_, crowded_, table, entries_.get(), begin, end);
+      for (std::int32_t e = begin; e < end; ++e) {
         const bool repeats = decider.Repeats(e);
         kept_entries_[e] = repeats ? 0 : 1;
         if (repeats)
@@ -422,8 +378,7 @@ class FilterPass {
         const std::int32_t bucket = FilterBucket(entry.checksum);
         crowded_.AddBucketEntry(arena, bucket, entry.checksum, entry.line);
         const std::int32_t index = BucketIndex(bucket);
-        lookup_.Added(table_arena, index, bucket_table.bucket_counts[index] - 1,
-                      KeyOf(entry.checksum));
+        table.Added(index, bucket_table.bucket_counts[index] - 1, KeyOf(entry.checksum));
       }
     }
   }
@@ -459,11 +414,8 @@ class FilterPass {
   std::vector<std::int32_t> bucket_group_begins_;
   std::uint64_t* const kept_bits_;
   std::vector<BucketArena> arenas_;
-  // The lookup tables' slots apart from the buckets' arrays: a table lives on in a slab
-  // while the arrays of its size move on, and so would keep their slabs from being freed.
-  std::vector<BucketArena> table_arenas_;
+  std::vector<BucketGroupTable> tables_;  // each worker's, for the bucket group it decides
   CrowdedIndexes crowded_;
-  BucketLookup lookup_;
   std::atomic<std::int32_t> next_bucket_group_{0};
 };
 

@@ -14,11 +14,10 @@ class WorkerPool;
 
 // What a pass takes, for whoever plans its memory: the scratch of each line of a chunk
 // (its checksum and then its entry's place, 4 bytes; the entry, 8; its decision, 1), and
-// a bucket entry of each kept line. The lookup tables take at most a quarter of the
-// text's bytes.
+// a bucket entry of each kept line. Each worker's table of the bucket group it decides
+// takes at most 512 KiB more.
 inline constexpr std::int64_t chunk_scratch_bytes_per_line = 13;
 inline constexpr std::int64_t bucket_entry_bytes = sizeof(BucketKey) + sizeof(TableLine);
-inline constexpr std::size_t text_bytes_per_lookup_byte = 4;
 
 // The bucket a line with this checksum goes to: BucketNumber, except that the checksum
 // 0, which names no bucket, goes to bucket 65536, which BucketNumber never gives.

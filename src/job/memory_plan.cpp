@@ -14,16 +14,17 @@ namespace {
 
 // The in-memory job's peak as measured on word lists: the text once, 17 bytes a line
 // (its start, 4; its bucket entry and the bucket arrays' spare room; its share of the
-// filter's chunk scratch, a chunk being an eighth of the list; the lookup tables and the
-// kept bits), and 32 MiB besides (blocks, the pass's tables).
+// filter's chunk scratch, a chunk being an eighth of the list; the kept bits), and 32 MiB
+// besides (blocks, the pass's tables). Lists measured take 12 to 15 bytes a line: the
+// rest is room to spare.
 constexpr std::int64_t in_memory_bytes_per_line = 17;
 constexpr std::int64_t in_memory_fixed_bytes = 32 * mib;
 constexpr std::int64_t sample_bytes = mib;
 
 // What deciding a batch takes beside its records: each line's start (4 bytes), the
-// filter's chunk scratch, its bucket entry, and 7 for the bucket arrays' spare room and
-// the buckets' lookup tables (at most a quarter of the records); and the pass's tables
-// and the process's own (the bucket table's first storage, stacks).
+// filter's chunk scratch, its bucket entry, and 7 for the bucket arrays' spare room;
+// and the pass's tables and the process's own (the bucket table's first storage, the
+// workers' bucket group tables, stacks).
 constexpr std::int64_t batch_bytes_per_line =
     4 + chunk_scratch_bytes_per_line + bucket_entry_bytes + 7;
 constexpr std::int64_t batch_fixed_bytes = 64 * mib;

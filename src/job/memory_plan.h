@@ -1,7 +1,7 @@
 // The job's memory, planned in one place as the job starts: the budget, whether the
 // in-memory job fits in it, and past it the shares of the job in partitions. RunJob plans
 // once, on the job's thread, before the job's read. Every figure of the plan is here;
-// the filter pass sizes its own chunks and lookup tables from its list
+// the filter pass sizes its own chunks from its list
 // (filter_duplicates.h), and the plan counts them in.
 #pragma once
 

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/worker_pool.h"
-#include "filter/bucket_lookup.h"
 #include "filter/bucket_table.h"
 #include "filter/crowded_index.h"
 #include "filter/line_checksum.h"
@@ -236,8 +235,8 @@ TableSnapshot Snapshot() {
 }
 
 // Lines that crowd a few buckets past 20, 70 and 120 entries with full collisions, zero
-// low halves and checksum 0, and one past the size from which a bucket is looked up in a
-// table rather than scanned, repeated out of order, among many ordinary lines: enough of
+// low halves and checksum 0, and one of two thousand entries, about half a bucket group's
+// table, repeated out of order, among many ordinary lines: enough of
 // them that the pass takes them in several chunks.
 std::vector<std::string> CrowdedLines() {
   std::mt19937 random(21);
@@ -282,7 +281,7 @@ TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
     one_table = Snapshot();
     EXPECT_GT(Count(0x2222), 120);
     EXPECT_EQ(Count(65536), 30);
-    EXPECT_GT(Count(0x3333), 2 * lookup_from_entries);
+    EXPECT_GT(Count(0x3333), 2000);
     FilterDuplicates(next, kept);
     one_next_table = Snapshot();
   }
@@ -299,14 +298,15 @@ TEST_F(FilterDuplicatesTest, WorkersLeaveTheTableOfOneThread) {
   }
 }
 
-// The lookup tables have a budget of a quarter of the text: lines so short that it holds
-// the two buckets' first tables but not the larger ones they grow into, so that both are
-// scanned from then on. Every repeat is still found.
-TEST_F(FilterDuplicatesTest, BucketsPastTheTablesBudgetAreScanned) {
+// Two buckets of one bucket group, one up to the last entry before it is crowded and one
+// past it, with repeats of every stretch of them: the group's table holds every entry a
+// lookup may need, and the crowded bucket's index takes over from there.
+TEST_F(FilterDuplicatesTest, BucketsUpToCrowdedAreFoundInTheirGroupsTable) {
   std::vector<std::string> lines;
-  for (std::uint32_t k = 1; k <= 2100; ++k) {
-    lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x4444));
-    lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x5555));
+  for (std::uint32_t k = 1; k <= crowded_threshold + 100; ++k) {
+    if (k < crowded_threshold)
+      lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x4441));
+    lines.push_back(ForceLine(std::to_string(k), k << 16 | 0x4442));
     if (k % 3 == 0)
       lines.push_back(lines[lines.size() / 2]);
   }
@@ -319,7 +319,8 @@ TEST_F(FilterDuplicatesTest, BucketsPastTheTablesBudgetAreScanned) {
     KeptList kept;
     EXPECT_EQ(FilterDuplicates(MakeLineList(lines), kept, pool), std::int64_t(expected.size()));
     EXPECT_EQ(Lines(kept), expected);
-    EXPECT_EQ(Count(0x4444) + Count(0x5555), 4200);
+    EXPECT_EQ(Count(0x4441), crowded_threshold - 1);
+    EXPECT_EQ(Count(0x4442), crowded_threshold + 100);
   }
 }
 
