@@ -1,7 +1,7 @@
 #include "partition/partition_store.h"
 
 #include <algorithm>
-
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -20,23 +20,18 @@ std::int32_t PartitionOf(std::uint32_t checksum) {
   return BucketIndex(FilterBucket(checksum)) / (bucket_count / partition_count);
 }
 
-// Makes the starts of the `lines` records that fill the storage's text: each line starts
-// after its header, and the start past the last line is where the next record's line would
-// begin. Returns where the records end.
-std::int64_t IndexRecords(LineStorage& storage, std::int64_t lines) {
+// The starts of the records of one segment, which begin at `at` in the storage's text and
+// are lines first_line + 1 on: each line starts after its header. Returns where the
+// segment's records end.
+std::int64_t IndexSegment(LineStorage& storage, std::int64_t at, std::int64_t first_line,
+                          std::int64_t lines) {
   const char* const text = storage.text.data();
-  storage.separator_length = static_cast<std::uint32_t>(record_header_bytes);
-  storage.starts = ReservedArray<std::uint32_t>(static_cast<std::size_t>(lines) + 1);
-  storage.starts.GrowToFinalSize(static_cast<std::size_t>(lines) + 1);
-  std::int64_t at = 0;
-  for (std::int64_t k = 0; k < lines; ++k) {
+  for (std::int64_t k = first_line; k < first_line + lines; ++k) {
     std::uint32_t length;
     std::memcpy(&length, text + at + record_number_bytes, sizeof length);
     storage.starts[k] = static_cast<std::uint32_t>(at + record_header_bytes);
     at += static_cast<std::int64_t>(record_header_bytes + length);
   }
-  storage.starts[lines] = static_cast<std::uint32_t>(at + record_header_bytes);
-  storage.line_count = static_cast<std::int32_t>(lines);
   return at;
 }
 
@@ -105,15 +100,17 @@ std::int64_t PartitionStore::PlaceRecords(std::int32_t workers) {
   std::int64_t place = 0;
   for (std::int32_t p = 0; p < partition_count; ++p) {
     const std::int64_t begin = place;
+    std::int64_t lines = 0;
     for (std::int32_t w = 0; w < workers; ++w) {
       std::int64_t& at = places_[static_cast<std::size_t>(w) * partition_count + p];
       const std::int64_t bytes = at;
       at = place;
       place += bytes;
-      lines_[p] += counts_[static_cast<std::size_t>(w) * partition_count + p];
+      lines += counts_[static_cast<std::size_t>(w) * partition_count + p];
     }
+    lines_[p] += lines;
     if (place > begin)
-      segments_.push_back({file_bytes_ + begin, place - begin, p});
+      segments_.push_back({file_bytes_ + begin, place - begin, lines, p});
     bytes_[p] += place - begin;
   }
   block_starts_.push_back(segments_.size());
@@ -171,18 +168,45 @@ bool PartitionStore::Read(std::int32_t first, std::int32_t end, LineStorage& sto
   if (storage.text.size() < static_cast<std::size_t>(total))
     storage.text = NeededBuffer(static_cast<std::size_t>(total));
   std::vector<Run> runs;
-  const std::int64_t filled = PlanRuns(first, end, runs);
+  std::vector<Piece> pieces;
+  const std::int64_t filled = PlanRuns(first, end, runs, pieces);
   if (filled > 0 && !ReadRuns(runs, filled, storage.text.data(), pool))
     return false;
   assert(filled == total);
-  return IndexRecords(storage, lines) == total;
+  return IndexRecords(pieces, lines, total, storage, pool);
+}
+
+// Makes the storage's starts of the `lines` records that fill its text, `total` bytes, the
+// workers a share of the segments each: one thread took a third of the time of deciding
+// the records. The start past the last line is where the next record's line would begin.
+// False when a segment's records do not end where the next one begins.
+bool PartitionStore::IndexRecords(const std::vector<Piece>& pieces, std::int64_t lines,
+                                  std::int64_t total, LineStorage& storage, WorkerPool& pool) {
+  storage.separator_length = static_cast<std::uint32_t>(record_header_bytes);
+  storage.starts = ReservedArray<std::uint32_t>(static_cast<std::size_t>(lines) + 1);
+  storage.starts.GrowToFinalSize(static_cast<std::size_t>(lines) + 1);
+  storage.starts[lines] = static_cast<std::uint32_t>(total + record_header_bytes);
+  storage.line_count = static_cast<std::int32_t>(lines);
+  const auto count = static_cast<std::int64_t>(pieces.size());
+  std::atomic<bool> whole{true};
+  pool.Run([&](std::int32_t w) {
+    for (std::int64_t k = PieceBegin(count, pool.size(), w);
+         k < PieceBegin(count, pool.size(), w + 1); ++k) {
+      const Piece& piece = pieces[static_cast<std::size_t>(k)];
+      const std::int64_t next =
+          k + 1 < count ? pieces[static_cast<std::size_t>(k + 1)].in_text : total;
+      if (IndexSegment(storage, piece.in_text, piece.first_line, piece.lines) != next)
+        whole.store(false, std::memory_order_relaxed);
+    }
+  });
+  return whole.load();
 }
 
 // The batch's records of each block lie together in the file; in the text they follow
 // each other, as one read to be shared out among the workers. Returns the bytes to read.
-std::int64_t PartitionStore::PlanRuns(std::int32_t first, std::int32_t end,
-                                      std::vector<Run>& runs) const {
-  std::int64_t filled = 0;
+std::int64_t PartitionStore::PlanRuns(std::int32_t first, std::int32_t end, std::vector<Run>& runs,
+                                      std::vector<Piece>& pieces) const {
+  std::int64_t filled = 0, lines = 0;
   for (std::size_t b = 0; b + 1 < block_starts_.size(); ++b) {
     std::int64_t from = -1, to = -1;
     for (std::size_t s = block_starts_[b]; s < block_starts_[b + 1]; ++s) {
@@ -191,6 +215,8 @@ std::int64_t PartitionStore::PlanRuns(std::int32_t first, std::int32_t end,
         continue;
       if (from < 0)
         from = segment.offset;
+      pieces.push_back({filled + segment.offset - from, lines, segment.lines});
+      lines += segment.lines;
       to = segment.offset + segment.bytes;
     }
     if (from < 0)

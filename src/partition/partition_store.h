@@ -78,11 +78,17 @@ class PartitionStore {
   struct Segment {
     std::int64_t offset;  // in the file
     std::int64_t bytes;
+    std::int64_t lines;
     std::int32_t partition;
   };
   // A stretch of the file that Read takes, and where it goes in the storage's text.
   struct Run {
     std::int64_t in_text, in_file;
+  };
+  // A segment as Read places it: where its records begin in the storage's text, and the
+  // number of the storage's lines before them.
+  struct Piece {
+    std::int64_t in_text, first_line, lines;
   };
 
   void CountRecords(const LineStorage& block, WorkerPool& pool);
@@ -90,7 +96,10 @@ class PartitionStore {
   void CopyRecords(const LineStorage& block, std::int64_t lines_before, char* records,
                    WorkerPool& pool);
   bool StartAppend(const char* records, std::int64_t bytes);
-  std::int64_t PlanRuns(std::int32_t first, std::int32_t end, std::vector<Run>& runs) const;
+  std::int64_t PlanRuns(std::int32_t first, std::int32_t end, std::vector<Run>& runs,
+                        std::vector<Piece>& pieces) const;
+  static bool IndexRecords(const std::vector<Piece>& pieces, std::int64_t lines, std::int64_t total,
+                           LineStorage& storage, WorkerPool& pool);
   bool ReadRuns(const std::vector<Run>& runs, std::int64_t filled, char* text,
                 WorkerPool& pool) const;
 
