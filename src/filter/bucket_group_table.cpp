@@ -3,28 +3,34 @@
 #include <algorithm>
 
 void BucketGroupTable::Fill(std::int32_t first_index, std::int64_t more) {
-  const std::int32_t end_index = first_index + bucket_group_buckets;
+  first_index_ = first_index;
+  more_ = more;
+  held_ = 0;
   std::int64_t held = 0;
-  for (std::int32_t index = first_index; index < end_index; ++index) {
+  for (std::int32_t index = first_index; index < first_index + bucket_group_buckets; ++index) {
     const std::int32_t count = bucket_table.bucket_counts[index];
-    if (count < crowded_threshold)
+    if (Holds(count))
       held += count;
   }
+  if (held > 0)
+    Make(held + more);
+  else
+    slots_.clear();
+}
+
+void BucketGroupTable::Make(std::int64_t entries) {
   // No bucket holds more than most_position + 1 entries here, however many lines come.
   const std::int64_t most = std::int64_t{bucket_group_buckets} * (most_position + 1);
-  const std::int64_t entries = std::min(held + more, most);
   int bits = 6;
-  while ((std::int64_t{1} << bits) < 2 * entries)
+  while ((std::int64_t{1} << bits) < 2 * std::min(entries, most))
     ++bits;
   slots_.assign(std::size_t{1} << bits, 0);
   mask_ = (1u << bits) - 1;
   shift_ = 32 - bits;
-  for (std::int32_t index = first_index; index < end_index; ++index) {
+  held_ = 0;
+  for (std::int32_t index = first_index_; index < first_index_ + bucket_group_buckets; ++index) {
     const std::int32_t count = bucket_table.bucket_counts[index];
-    if (count >= crowded_threshold)
-      continue;
-    const BucketKey* keys = bucket_table.bucket_checksums[index];
-    for (std::int32_t position = 0; position < count; ++position)
-      Insert(index, position, keys[position]);
+    if (Holds(count))
+      InsertBucket(index, count);
   }
 }

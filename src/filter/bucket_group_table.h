@@ -5,11 +5,15 @@
 // lines are decided, and it is made afresh for the next group: nothing of it outlives
 // the group, so it costs the pass no memory beside the bucket table.
 //
-// Scanning a bucket's keys instead cost a line a look at every entry with no match, and
-// most lines are new: a bucket of a thousand entries took 125 steps of eight keys.
+// Scanning a bucket's keys instead costs a line a look at every entry with no match, and
+// most lines are new: a bucket of a thousand entries took 125 steps of eight keys. A
+// bucket below tabled_from_entries is scanned all the same: the table is filled again for
+// every chunk, and on lists of 10M and 20M lines, with up to 220 entries a bucket, that
+// cost more than the scans it spared (the job on one thread took 1.05 to 1.08 times as
+// long, where a scan below 256 entries takes as long as the job did without the table).
 //
-// Only entries below crowded_threshold - 1 are held: a bucket with more has its crowded
-// index (crowded_index.h), which is asked instead.
+// Only buckets from tabled_from_entries to crowded_threshold - 1 entries are held: one
+// with more has its crowded index (crowded_index.h), which is asked instead.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +26,13 @@
 inline constexpr int bucket_group_shift = 4;
 inline constexpr std::int32_t bucket_group_buckets = 1 << bucket_group_shift;
 
+inline constexpr std::int32_t tabled_from_entries = 256;
+
 class BucketGroupTable {
  public:
   // Empties the table and fills it with the entries of the bucket group whose first bucket
-  // index is `first_index`, with room for `more` entries to be added.
+  // index is `first_index`, with room for `more` entries to be added. A group with no
+  // bucket held gets its table once one is.
   void Fill(std::int32_t first_index, std::int64_t more);
 
   // Where the search for `key` in the bucket at `bucket_index` (one of the group's)
@@ -52,9 +59,23 @@ class BucketGroupTable {
     }
   }
 
-  // The bucket's entry at `position` was just added.
+  // Whether the bucket at `bucket_index`, which holds `count` entries, is looked up here.
+  static bool Holds(std::int32_t count) {
+    return count >= tabled_from_entries && count < crowded_threshold;
+  }
+
+  // The bucket's entry at `position` was just added: held, with those before it once the
+  // bucket is held from this entry on.
   void Added(std::int32_t bucket_index, std::int32_t position, BucketKey key) {
-    if (position <= most_position)
+    if (position < tabled_from_entries - 1 || position > most_position)
+      return;
+    const bool whole_bucket = position == tabled_from_entries - 1;
+    const std::int64_t adding = whole_bucket ? tabled_from_entries : 1;
+    if (2 * (held_ + adding) > static_cast<std::int64_t>(slots_.size()))
+      Make(held_ + adding + more_);  // the new entries among the arrays' entries
+    else if (whole_bucket)
+      InsertBucket(bucket_index, tabled_from_entries);
+    else
       Insert(bucket_index, position, key);
   }
 
@@ -74,15 +95,36 @@ class BucketGroupTable {
            static_cast<std::uint32_t>(bucket_index & (bucket_group_buckets - 1));
   }
 
+  // Makes the table anew with room for `entries`, from the arrays of the buckets held.
+  void Make(std::int64_t entries);
+
+  void InsertBucket(std::int32_t bucket_index, std::int32_t count) {
+    const BucketKey* keys = bucket_table.bucket_checksums[bucket_index];
+    for (std::int32_t position = 0; position < count; ++position)
+      Insert(bucket_index, position, keys[position]);
+  }
+
   void Insert(std::int32_t bucket_index, std::int32_t position, BucketKey key) {
     std::uint32_t slot = Home(bucket_index, key);
     while (slots_[slot] != 0)
       slot = (slot + 1) & mask_;
     slots_[slot] =
         Tag(bucket_index, key) << position_bits | static_cast<std::uint32_t>(position + 1);
+    ++held_;
   }
 
+  // Each worker keeps its own, side by side with the others' and near other objects of
+  // the pass, and writes it at every entry added: the padding on both sides keeps its
+  // fields off any cache line that another worker writes, which they would take from each
+  // other at every entry (the job on 160M lines took 1.4 times as long). Padding, not an
+  // alignment of its own, which would take a call of the C library that Windows 7 may
+  // lack.
+  char padding_before_[64] = {};
   std::vector<std::uint32_t> slots_;  // a power of two of them, kept from group to group
+  std::int64_t held_ = 0;
+  std::int32_t first_index_ = 0;  // the group's first bucket
+  std::int64_t more_ = 0;         // the entries the group may still add
   std::uint32_t mask_ = 0;
   int shift_ = 31;  // 32 less the size's bits, once filled
+  char padding_after_[64] = {};
 };

@@ -133,6 +133,8 @@ class BucketGroupDecider {
     // An entry with the key when searched, or -1, as for lines past the bucket group's
     // end, which are never searched.
     std::int32_t matched = -1;
+    // Where a scan goes on: no entry before it has the key.
+    std::int32_t resume = 0;
     // The matched entry's line, once read (FetchMatchedStart).
     TableLine matched_line = 0;
   };
@@ -148,11 +150,17 @@ class BucketGroupDecider {
     }
   }
 
+  // The first bytes the search of entry e will look at: its slot in the group's table, or
+  // the start of a scanned bucket's keys.
   void FetchHomeSlot(std::int32_t e) const {
     if (e >= end_)
       return;
     const std::uint32_t checksum = entries_[e].checksum;
-    TXTDEDUP_PREFETCH(table_.HomeAddress(BucketIndex(FilterBucket(checksum)), KeyOf(checksum)));
+    const std::int32_t index = BucketIndex(FilterBucket(checksum));
+    if (BucketGroupTable::Holds(bucket_table.bucket_counts[index]))
+      TXTDEDUP_PREFETCH(table_.HomeAddress(index, KeyOf(checksum)));
+    else
+      TXTDEDUP_PREFETCH(bucket_table.bucket_checksums[index]);
   }
 
   void Search(std::int32_t e) {
@@ -163,10 +171,17 @@ class BucketGroupDecider {
     slot.line = entries_[e].line;
     slot.key = KeyOf(entries_[e].checksum);
     slot.index = BucketIndex(FilterBucket(entries_[e].checksum));
-    if (crowded_.Of(slot.index, bucket_table.bucket_counts[slot.index]) != nullptr)
+    const std::int32_t count = bucket_table.bucket_counts[slot.index];
+    if (crowded_.Of(slot.index, count) != nullptr)
       return;  // its index is asked instead
-    std::uint32_t probe = table_.Home(slot.index, slot.key);
-    slot.matched = table_.Next(slot.index, slot.key, probe);
+    if (BucketGroupTable::Holds(count)) {
+      slot.resume = 0;  // where a scan begins should the bucket be crowded meanwhile
+      std::uint32_t probe = table_.Home(slot.index, slot.key);
+      slot.matched = table_.Next(slot.index, slot.key, probe);
+    } else {
+      slot.resume = FindChecksum(bucket_table.bucket_checksums[slot.index], 0, count, slot.key);
+      slot.matched = slot.resume < count ? slot.resume : -1;
+    }
     if (slot.matched >= 0) {
       TXTDEDUP_PREFETCH(&lines_.starts[slot.line - 1]);
       TXTDEDUP_PREFETCH(&bucket_table.bucket_lines[slot.index][slot.matched]);
@@ -185,14 +200,26 @@ class BucketGroupDecider {
     };
     if (const CrowdedIndex* index = crowded_.Of(ahead.index, count))
       return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
+    // Once a bucket's collisions outnumber its entries, its checksums were made alike: its
+    // index takes over.
+    auto compared_in_vain = [&] { return crowded_.AfterCollision(ahead.index, count); };
+    if (!BucketGroupTable::Holds(count)) {
+      // Scanned on from where the search left it, entries added since included.
+      for (std::int32_t k = FindChecksum(keys, ahead.resume, count, ahead.key); k < count;
+           k = FindChecksum(keys, k + 1, count, ahead.key)) {
+        if (equal_text(k))
+          return true;
+        if (const CrowdedIndex* index = compared_in_vain())
+          return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
+      }
+      return false;
+    }
     std::uint32_t probe = table_.Home(ahead.index, ahead.key);
     for (std::int32_t k = table_.Next(ahead.index, ahead.key, probe); k >= 0;
          k = table_.Next(ahead.index, ahead.key, probe)) {
       if (equal_text(k))
         return true;
-      // Once a bucket's collisions outnumber its entries, its checksums were made alike:
-      // its index takes over.
-      if (const CrowdedIndex* index = crowded_.AfterCollision(ahead.index, count))
+      if (const CrowdedIndex* index = compared_in_vain())
         return index->AnyWith(keys, ahead.key, lines_.Line(ahead.line), equal_text);
     }
     return false;
