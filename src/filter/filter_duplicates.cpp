@@ -248,8 +248,9 @@ class BucketGroupDecider {
 //                                                                     their places)
 //   DecideBucketGroups  each worker, whole      entries_, its bucket  its bucket groups' buckets
 //                       bucket groups taken     groups' buckets,      and crowded indexes, its
-//                       from next_bucket_group_ line texts            arenas, kept_entries_ of
-//                                                                     its bucket groups
+//                       from next_bucket_group_ line texts            arenas and group table,
+//                                                                     kept_entries_ of its
+//                                                                     bucket groups
 //   MarkPiece           each worker, its piece  its lines' per_line_, its piece's kept bits
 //                                               kept_entries_
 //
