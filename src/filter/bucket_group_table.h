@@ -9,8 +9,8 @@
 // most lines are new: a bucket of a thousand entries took 125 steps of eight keys. A
 // bucket below tabled_from_entries is scanned all the same: the table is filled again for
 // every chunk, and on lists of 10M and 20M lines, with up to 220 entries a bucket, that
-// cost more than the scans it spared (the job on one thread took 1.05 to 1.08 times as
-// long, where a scan below 256 entries takes as long as the job did without the table).
+// cost more than the scans it spared (with every bucket in the table, the job on one
+// thread took 1.05 to 1.08 times as long).
 //
 // Only buckets from tabled_from_entries to crowded_threshold - 1 entries are held: one
 // with more has its crowded index (crowded_index.h), which is asked instead.
