@@ -72,14 +72,14 @@ struct Entry {
 // A line's checksum or place, its entry and its decision (FilterPass's scratch).
 static_assert(sizeof(std::uint32_t) + sizeof(Entry) + 1 == chunk_scratch_bytes_per_line);
 
-// The lines of a bucket group, decided in input order with a look-ahead: a line's key
-// is looked up in the group's table some lines before the line is decided, and where an
-// entry matches (most likely the line's earlier copy) both texts are fetched early, since
-// comparing them costs several cache misses. Each step of that fetch needs what the one
-// before fetched (the entry's line number, the two line starts, the texts), so each is
-// taken some lines after the one before rather than waited for. The decision looks the
-// key up again, in the table or the bucket's crowded index, and so also finds the entries
-// added since.
+// The lines of a bucket group, decided in input order with a look-ahead: a line's key is
+// looked up in its bucket (the group's table, or a scan of a small bucket's keys) some
+// lines before the line is decided, and where an entry matches (most likely the line's
+// earlier copy) both texts are fetched early, since comparing them costs several cache
+// misses. Each step of that fetch needs what the one before fetched (the entry's line
+// number, the two line starts, the texts), so each is taken some lines after the one
+// before rather than waited for. The decision looks the key up again, in the table, the
+// bucket's keys or its crowded index, and so also finds the entries added since.
 class BucketGroupDecider {
  public:
   // Lines searched ahead of the one decided: enough to hide the cache misses of the
